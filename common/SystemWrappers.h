@@ -1,0 +1,52 @@
+// Thin wrappers over the operating system's semaphores, waits, threads, dynamic libraries, sleep
+// and tick count, and the library directory modulePath. This header keeps windows.h out of the
+// rest of the library: the handle types below stand for the system's own handles.
+#pragma once
+
+#include <cstdint>
+
+#include "common/ResultCodes.h"
+
+typedef void* SemaphoreHandle;  // a semaphore of count one, or null for none
+typedef void* WaitableHandle;   // any handle that can be waited on or closed
+typedef void* ThreadHandle;
+typedef void* LibraryHandle;
+
+// A thread routine as the operating system calls it: one pointer in, a 32-bit exit code out.
+typedef unsigned long(__stdcall* ThreadRoutine)(void* parameter);
+
+// An entry point of a loaded library; the caller casts it to the entry point's own type.
+typedef void (*LibraryEntry)(void);
+
+// Semaphores: initial and maximum count 1. A named one is shared with every process that uses the
+// same name; its access list lets any account wait on it and release it, and nothing else.
+ResultCode createSemaphore(const char* name, SemaphoreHandle* handle);
+ResultCode createLocalSemaphore(SemaphoreHandle* handle);
+ResultCode destroySemaphore(const char* name, SemaphoreHandle* handle);
+ResultCode waitSemaphore(SemaphoreHandle handle);
+ResultCode releaseSemaphore(SemaphoreHandle handle);
+ResultCode waitHandle(SemaphoreHandle* handle);
+ResultCode releaseHandle(SemaphoreHandle* handle);
+ResultCode closeHandle(WaitableHandle* handle);
+ResultCode waitHandleTimeout(WaitableHandle handle, int milliseconds);
+ResultCode waitObject(WaitableHandle handle, int milliseconds);  // forwards to waitHandleTimeout
+
+// Libraries: -1 when the system call fails.
+ResultCode loadLibrary(LibraryHandle* library, const char* fileName);
+ResultCode freeLibrary(LibraryHandle library);
+ResultCode getProcAddress(LibraryHandle library, const char* name, LibraryEntry* entry);
+
+// Threads: -1 when the system call fails.
+ResultCode startThread(ThreadHandle* thread, ThreadRoutine routine, void* parameter);
+ResultCode closeThread(ThreadHandle thread);
+ResultCode joinThread(ThreadHandle thread);
+ResultCode waitThreadEnd(ThreadHandle thread);  // forwards to joinThread
+
+// Time.
+ResultCode sleepMs(int milliseconds);
+uint32_t getTickCount();  // milliseconds since the system started; wraps after 2^32
+
+// The directory of VarkoTrelmo.dll with its trailing backslash, empty when it cannot be found.
+const unsigned MODULE_PATH_SIZE = 256;
+extern char modulePath[MODULE_PATH_SIZE];
+void getModulePath();

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Checks the Windows binaries of the given build folders: each may import only Windows system
+# libraries (the runtime is linked in), and the DLLs that integrators load export their functions
+# under their plain names. Exits non-zero on the first violation.
+set -euo pipefail
+allowed='^(KERNEL32|ADVAPI32|msvcrt|USER32|ntdll|WS2_32|api-ms-win-[a-z0-9-]+)\.dll$'
+status=0
+for dir in "$@"; do
+    case "$dir" in *i686*) objdump=i686-w64-mingw32-objdump ;; *) objdump=x86_64-w64-mingw32-objdump ;; esac
+    while IFS= read -r -d '' bin; do
+        while read -r dll; do
+            if ! [[ "$dll" =~ $allowed ]]; then
+                echo "FAIL: $bin imports $dll"
+                status=1
+            fi
+        done < <("$objdump" -p "$bin" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    done < <(find "$dir" \( -path '*/googletest' -o -path '*/CMakeFiles' -o -name wineprefix \) -prune -o \( -name '*.dll' -o -name '*.exe' \) -print0)
+    # name of a DLL, then the exports it must have
+    while read -r dll exports; do
+        file=$(find "$dir" -name "$dll" -not -path '*/tests/*' | head -n 1)
+        [ -n "$file" ] || continue
+        table=$("$objdump" -p "$file" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')
+        for e in $exports; do
+            if ! grep -Eq "\] $e\$" <<<"$table"; then
+                echo "FAIL: $file does not export $e"
+                status=1
+            fi
+        done
+    done < "$(dirname "$0")/exports.txt"
+done
+[ $status -eq 0 ] && echo "Imports and exports checked: $*"
+exit $status

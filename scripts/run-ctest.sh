@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs ctest in an x86_64 build folder under wine64: sets up the build's wine prefix on first use
+# (COM10 to COM49 lead to pseudo-terminal paths in <build>/ptys, which the serial tests create with
+# socat), keeps one wineserver running for the whole run and stops it afterwards.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+wine=/usr/lib/wine/wine64
+server=/usr/lib/wine/wineserver64
+mkdir -p "$build/ptys"
+if [ ! -f "$WINEPREFIX/.varko-ready" ]; then
+    "$wine" wineboot -i >/dev/null 2>&1
+    reg="$build/ports.reg"
+    {
+        printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+        for n in $(seq 10 49); do printf '"COM%d"="%s"\r\n' "$n" "$build/ptys/com$n"; done
+    } > "$reg"
+    "$wine" regedit /S "$reg" >/dev/null 2>&1
+    "$server" -w
+    touch "$WINEPREFIX/.varko-ready"
+fi
+"$server" -k 2>/dev/null; "$server" -w
+"$server" -p
+# The first program of a session starts wine's own services, which keep the standard handles they
+# inherit open for as long as the server runs; start them here, on /dev/null, not under ctest.
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
+status=$?
+"$server" -k 2>/dev/null
+exit $status

@@ -1,0 +1,82 @@
+// File helpers of the tests over Win32, so that paths are the prefix's Windows paths.
+#include "support/TestFiles.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+const char* const FIXED_DIRECTORY = "C:\\Varko\\VarkoAPI\\";
+
+bool makeDirectories(const std::string& path)
+{
+    for (size_t pos = path.find('\\', 3); pos != std::string::npos; pos = path.find('\\', pos + 1)) {
+        CreateDirectoryA(path.substr(0, pos).c_str(), nullptr);
+    }
+    CreateDirectoryA(path.c_str(), nullptr);
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool writeTextFile(const std::string& path, const std::string& text)
+{
+    size_t slash = path.rfind('\\');
+    if (slash != std::string::npos) {
+        makeDirectories(path.substr(0, slash + 1));
+    }
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fclose(file) == 0 && written;
+}
+
+std::string readTextFile(const std::string& path)
+{
+    std::string text;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+        return text;
+    }
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) {
+        text.append(buffer, got);
+    }
+    fclose(file);
+    return text;
+}
+
+bool fileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void removeFile(const std::string& path)
+{
+    DeleteFileA(path.c_str());
+}
+
+std::string makeScratchDirectory(const std::string& label)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof(temp), temp);
+    std::string path = std::string(temp) + "varko-" + label + "-" +
+                       std::to_string(GetCurrentProcessId()) + "-" +
+                       std::to_string(GetTickCount()) + "\\";
+    makeDirectories(path);
+    return path;
+}
+
+bool copyFile(const std::string& from, const std::string& to)
+{
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+std::string programDirectory()
+{
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof(self) - 1);
+    std::string path(self);
+    return path.substr(0, path.rfind('\\') + 1);
+}

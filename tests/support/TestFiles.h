@@ -1,0 +1,22 @@
+// Files and folders of the wine prefix that the tests set up and remove: the INI file and the log
+// library in the fixed directory C:\Varko\VarkoAPI\, and scratch folders of a test's own.
+#pragma once
+
+#include <string>
+
+extern const char* const FIXED_DIRECTORY;  // C:\Varko\VarkoAPI\ with its backslash
+
+// Writes text to path, creating the folders on the way; false on failure.
+bool writeTextFile(const std::string& path, const std::string& text);
+// The whole file, empty when it cannot be read.
+std::string readTextFile(const std::string& path);
+bool fileExists(const std::string& path);
+void removeFile(const std::string& path);
+// Creates the folder and its parents; path may end with a backslash.
+bool makeDirectories(const std::string& path);
+// A new empty folder under the system's temporary folder, ending with a backslash.
+std::string makeScratchDirectory(const std::string& label);
+// Copies a file; false on failure.
+bool copyFile(const std::string& from, const std::string& to);
+// Directory of the running test program, with its trailing backslash.
+std::string programDirectory();

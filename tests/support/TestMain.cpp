@@ -1,0 +1,15 @@
+// The main of every test program: runs a child routine when started as a second process,
+// else the GoogleTest cases.
+#include <gtest/gtest.h>
+
+#include "support/ChildProcess.h"
+
+int main(int argc, char** argv)
+{
+    int exitCode = 0;
+    if (runChildRoutine(argc, argv, &exitCode)) {
+        return exitCode;
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
