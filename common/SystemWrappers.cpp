@@ -174,6 +174,11 @@ uint32_t getTickCount()
     return GetTickCount();
 }
 
+uint32_t getCurrentThreadId()
+{
+    return GetCurrentThreadId();
+}
+
 void getModulePath()
 {
     memset(modulePath, 0, sizeof(modulePath));

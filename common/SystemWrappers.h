@@ -45,6 +45,7 @@ ResultCode waitThreadEnd(ThreadHandle thread);  // forwards to joinThread
 // Time.
 ResultCode sleepMs(int milliseconds);
 uint32_t getTickCount();  // milliseconds since the system started; wraps after 2^32
+uint32_t getCurrentThreadId();
 
 // The directory of VarkoTrelmo.dll with its trailing backslash, empty when it cannot be found.
 const unsigned MODULE_PATH_SIZE = 256;
