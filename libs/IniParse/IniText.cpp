@@ -5,6 +5,34 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
+
+// Copying forwards is safe when the destination starts before the source or after its end.
+[[maybe_unused]] bool startsInside(const char* destination, const char* source)
+{
+    uintptr_t to = reinterpret_cast<uintptr_t>(destination);
+    uintptr_t from = reinterpret_cast<uintptr_t>(source);
+    return to > from && to <= from + strlen(source);
+}
+
+// Ends the value before the first ';' or '#' that stands outside double quotes.
+void cutComment(char* value)
+{
+    bool betweenQuotes = false;
+    for (char* p = value; *p != '\0'; ++p) {
+        if (isEscapedQuote(p)) {
+            ++p;
+        } else if (*p == '"') {
+            betweenQuotes = !betweenQuotes;
+        } else if (isCommentStart(*p) && !betweenQuotes) {
+            *p = '\0';
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 bool isIniBlank(char c)
 {
     return c != '\0' && static_cast<signed char>(c) <= 32;
@@ -83,12 +111,7 @@ bool splitKeyLine(char* line, IniKeyLine* key)
 int copyBounded(char* destination, int size, const char* source, CopyMode mode)
 {
     assert(destination && source && size > 0);
-    // Copying forwards is safe when the destination starts before the source or after its end.
-    uintptr_t to = reinterpret_cast<uintptr_t>(destination);
-    uintptr_t from = reinterpret_cast<uintptr_t>(source);
-    assert(to <= from || to > from + strlen(source));
-    (void)to;
-    (void)from;
+    assert(!startsInside(destination, source));
     int written = 0;
     while (*source != '\0' && written < size - 1) {
         if (mode == COPY_UNESCAPE && isEscapedQuote(source)) {
@@ -99,26 +122,6 @@ int copyBounded(char* destination, int size, const char* source, CopyMode mode)
     destination[written] = '\0';
     return written;
 }
-
-namespace {
-
-// Ends the value before the first ';' or '#' that stands outside double quotes.
-void cutComment(char* value)
-{
-    bool betweenQuotes = false;
-    for (char* p = value; *p != '\0'; ++p) {
-        if (isEscapedQuote(p)) {
-            ++p;
-        } else if (*p == '"') {
-            betweenQuotes = !betweenQuotes;
-        } else if (isCommentStart(*p) && !betweenQuotes) {
-            *p = '\0';
-            return;
-        }
-    }
-}
-
-}  // namespace
 
 char* cleanValue(char* value, bool* quoted)
 {

@@ -34,7 +34,7 @@ void checkRead(const ReadCase& c, const std::string& path)
     EXPECT_EQ(c.expected, std::string(buffer.data()));
     EXPECT_EQ(static_cast<int>(c.expected.size()), result);
     for (int i = c.size; i < c.size + GUARD; ++i) {
-        ASSERT_EQ(GUARD_BYTE, buffer[static_cast<size_t>(i)]) << "written behind the buffer at " << i;
+        ASSERT_EQ(GUARD_BYTE, buffer[static_cast<size_t>(i)]) << "written behind the buffer: " << i;
     }
 }
 
