@@ -16,6 +16,19 @@ void dropRestOfLine()
     } while (c != '\n' && c != EOF && c != 0xFF);
 }
 
+// One value read with format from standard input, zero when nothing matches; the rest of the
+// line is dropped.
+template <typename T>
+T readValue(const char* format)
+{
+    T value{};
+    if (scanf(format, &value) != 1) {
+        value = T{};
+    }
+    dropRestOfLine();
+    return value;
+}
+
 long fileSize(FILE* file)
 {
     if (fseek(file, 0, SEEK_END) != 0) {
@@ -100,30 +113,15 @@ char* readLine(char* buffer, int size)
 
 int readInt()
 {
-    int value = 0;
-    if (scanf("%d", &value) != 1) {
-        value = 0;
-    }
-    dropRestOfLine();
-    return value;
+    return readValue<int>("%d");
 }
 
 char readChar()
 {
-    char value = 0;
-    if (scanf("%c", &value) != 1) {
-        value = 0;
-    }
-    dropRestOfLine();
-    return value;
+    return readValue<char>("%c");
 }
 
 float readFloat()
 {
-    float value = 0.0f;
-    if (scanf("%f", &value) != 1) {
-        value = 0.0f;
-    }
-    dropRestOfLine();
-    return value;
+    return readValue<float>("%f");
 }

@@ -87,12 +87,15 @@ constexpr ResultCode ERR_TRP_PORT_NOT_OPENED = -110003;
 constexpr ResultCode ERR_DEV_NOT_FOUND = -120001;
 constexpr ResultCode ERR_DEV_MODEL_NOT_FOUND = -120002;
 
-// Results that operations return but that have no name (errorName gives "NULL" for them).
-constexpr ResultCode RESULT_SYSTEM_CALL_FAILED = -1;  // library and thread wrappers, log library, Logger set-up
-constexpr ResultCode RESULT_SERIAL_CONFIG = -5;       // serial port layer: a setting the port does not take
-constexpr ResultCode RESULT_SERIAL_INVALID = -22;     // serial port layer: an argument it refuses
-constexpr ResultCode RESULT_CFG_NO_VALUE = -20007;    // a configuration value written without a value
-constexpr ResultCode RESULT_SER_CHECK_MISMATCH = -40017;  // a VarkoDireto reply whose check byte does not match
+// Results that operations return but that have no name (errorName gives "NULL" for them):
+// a failed system call in the library and thread wrappers, the log library or the Logger set-up;
+// a setting the serial port does not take, and an argument the serial layer refuses; a
+// configuration value written without a value; a VarkoDireto reply whose check byte is wrong.
+constexpr ResultCode RESULT_SYSTEM_CALL_FAILED = -1;
+constexpr ResultCode RESULT_SERIAL_CONFIG = -5;
+constexpr ResultCode RESULT_SERIAL_INVALID = -22;
+constexpr ResultCode RESULT_CFG_NO_VALUE = -20007;
+constexpr ResultCode RESULT_SER_CHECK_MISMATCH = -40017;
 
 constexpr CommandNumber CMD_OPEN = 0;
 constexpr CommandNumber CMD_CLOSE = 1;

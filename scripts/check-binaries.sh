@@ -17,7 +17,7 @@ for dir in "$@"; do
     done < <(find "$dir" \( -path '*/googletest' -o -path '*/CMakeFiles' -o -name wineprefix \) -prune -o \( -name '*.dll' -o -name '*.exe' \) -print0)
     # name of a DLL, then the exports it must have
     while read -r dll exports; do
-        file=$(find "$dir" -name "$dll" -not -path '*/tests/*' | head -n 1)
+        file=$(find "$dir" -name "$dll" -not -path '*/tests/*' -not -path '*/wineprefix/*' | head -n 1)
         [ -n "$file" ] || continue
         table=$("$objdump" -p "$file" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')
         for e in $exports; do

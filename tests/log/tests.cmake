@@ -1,0 +1,10 @@
+# Logger and log library tests. They load log libraries from C:\Varko\VarkoAPI and write the INI
+# file there, hence the lock. The stand-in Log.dll is tested in place, in the build folder's root;
+# the partial library, which lacks add, is built under the name Log.dll into a folder of its own.
+add_library(partial_log SHARED ${CMAKE_CURRENT_LIST_DIR}/partial/PartialLog.cpp)
+target_link_libraries(partial_log PRIVATE varko_options)
+set_target_properties(partial_log PROPERTIES
+    OUTPUT_NAME Log PREFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/log-partial)
+
+varko_add_test_program(log LOCK varko_fixed_dir DEPENDS log_standin partial_log)
