@@ -130,8 +130,7 @@ TEST_F(StandInLog, LinesAppendInCallOrderAndTheFileIsNotKeptOpen)
     EXPECT_NE(std::string::npos, lines[0].find(" third"));
 }
 
-// Writes one line "from child" into the log "Shared" of the folder given (without its last
-// backslash, which would escape the closing quote of the command line).
+// Writes one line "from child" into the log "Shared" of the folder given.
 VARKO_CHILD_ROUTINE(writeSharedLine)
 {
     HMODULE library = LoadLibraryA((standInFolder() + "Log.dll").c_str());
@@ -140,8 +139,7 @@ VARKO_CHILD_ROUTINE(writeSharedLine)
     }
     auto add = reinterpret_cast<AddEntry>(
         reinterpret_cast<void (*)()>(GetProcAddress(library, "add")));
-    std::string folder = std::string(argv[0]) + "\\";
-    int result = add ? add(folder.c_str(), "Shared", 5, "child", "c", "from child") : 3;
+    int result = add ? add(argv[0], "Shared", 5, "child", "c", "from child") : 3;
     FreeLibrary(library);
     return result;
 }
@@ -150,7 +148,7 @@ TEST_F(StandInLog, ProcessesTakingTurnsShareOneFile)
 {
     ASSERT_EQ(0, add_(folder_.c_str(), "Shared", 5, "parent", "c", "first"));
     ChildProcess child;
-    ASSERT_TRUE(child.start("writeSharedLine", {folder_.substr(0, folder_.size() - 1)}));
+    ASSERT_TRUE(child.start("writeSharedLine", {folder_}));
     ASSERT_EQ(0, child.wait(30000));
     ASSERT_EQ(0, add_(folder_.c_str(), "Shared", 5, "parent", "c", "last"));
     std::vector<std::string> lines = linesOfLog("Shared");
