@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "StandInFolder.h"
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -127,6 +128,34 @@ TEST_F(StandInLog, LinesAppendInCallOrderAndTheFileIsNotKeptOpen)
     lines = linesOfLog("Siu");
     ASSERT_EQ(1u, lines.size());
     EXPECT_NE(std::string::npos, lines[0].find(" third"));
+}
+
+// Writes one line "from child" into the log "Shared" of the folder given.
+VARKO_CHILD_ROUTINE(writeSharedLine)
+{
+    HMODULE library = LoadLibraryA((standInFolder() + "Log.dll").c_str());
+    if (argc != 1 || !library) {
+        return 2;
+    }
+    auto add = reinterpret_cast<AddEntry>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, "add")));
+    int result = add ? add(argv[0], "Shared", 5, "child", "c", "from child") : 3;
+    FreeLibrary(library);
+    return result;
+}
+
+TEST_F(StandInLog, ProcessesTakingTurnsShareOneFile)
+{
+    ASSERT_EQ(0, add_(folder_.c_str(), "Shared", 5, "parent", "c", "first"));
+    ChildProcess child;
+    ASSERT_TRUE(child.start("writeSharedLine", {folder_}));
+    ASSERT_EQ(0, child.wait(30000));
+    ASSERT_EQ(0, add_(folder_.c_str(), "Shared", 5, "parent", "c", "last"));
+    std::vector<std::string> lines = linesOfLog("Shared");
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ(" INF parent c first", lines[0].substr(23));
+    EXPECT_EQ(" INF child c from child", lines[1].substr(23));
+    EXPECT_EQ(" INF parent c last", lines[2].substr(23));
 }
 
 TEST_F(StandInLog, EachLevelCarriesItsTagAndOthersTheirNumber)

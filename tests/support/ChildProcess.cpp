@@ -14,9 +14,23 @@ std::map<std::string, ChildRoutine>& routines()
     return table;
 }
 
+// One argument as the C runtime splits a command line: in quotes, with the backslashes before a
+// quote or before the closing quote doubled and every quote escaped.
 std::string quoted(const std::string& argument)
 {
-    return "\"" + argument + "\"";
+    std::string text = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(2 * backslashes, '\\');
+    return text + "\"";
 }
 
 }  // namespace
