@@ -1,0 +1,98 @@
+// What the framing tests over the scripted channel share: a transport whose channel is a
+// ScriptedChannel, the recording Log.dll, frames spelled out byte by byte, and the log lines of
+// one framing as (level, text) pairs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ScriptedChannel.h"
+#include "support/FramingTransport.h"
+#include "support/LogRecorder.h"
+
+typedef std::pair<int, std::string> LogLine;
+
+inline std::string bytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values) {
+        out += char(v);
+    }
+    return out;
+}
+
+// XOR of every byte of data, computed here rather than by the library.
+inline char xorOf(const std::string& data)
+{
+    unsigned char check = 0;
+    for (char c : data) {
+        check ^= static_cast<unsigned char>(c);
+    }
+    return static_cast<char>(check);
+}
+
+class FramingChannelTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(recorder_.load()); }
+
+    void build(const char* protocol, int rxTimeout = 100, int txTimeout = 100)
+    {
+        FramingSettings settings;
+        settings.protocol = protocol;
+        settings.rxTimeout = rxTimeout;
+        settings.txTimeout = txTimeout;
+        ASSERT_TRUE(framing_.build(settings));
+        channel_ = new ScriptedChannel(&script_);
+        framing_.transport().comm = channel_;
+        recorder_.clear();
+    }
+
+    void script(std::initializer_list<std::string> reads)
+    {
+        for (const std::string& chunk : reads) {
+            script_.reads.push_back(chunk);
+        }
+    }
+
+    // The text lines that the framing function wrote, in order.
+    std::vector<LogLine> lines(const std::string& function) const
+    {
+        std::vector<LogLine> out;
+        for (const LogRecord& r : recorder_.textLines()) {
+            if (r.context.size() >= function.size() &&
+                r.context.compare(r.context.size() - function.size(), function.size(), function) == 0) {
+                out.emplace_back(r.level, r.message);
+            }
+        }
+        return out;
+    }
+
+    std::vector<LogRecord> dumps(const std::string& label) const
+    {
+        std::vector<LogRecord> out;
+        for (const LogRecord& r : recorder_.dumps()) {
+            if (r.label == label) {
+                out.push_back(r);
+            }
+        }
+        return out;
+    }
+
+    static bool contains(const std::vector<LogLine>& lines, const LogLine& line)
+    {
+        for (const LogLine& l : lines) {
+            if (l == line) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    LogRecorder recorder_;
+    ChannelScript script_;
+    ScriptedChannel* channel_ = nullptr;  // owned by the transport
+    FramingTransport framing_;
+};
