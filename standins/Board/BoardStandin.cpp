@@ -203,6 +203,9 @@ void BoardStandin::send(const Answer& answer)
         std::fflush(stdout);
     }
     pause(answer.delayMs);
+    if (stopping_) {
+        return;  // a board that is switched off while it waits sends nothing more
+    }
     if (answer.byteDelayMs <= 0) {
         if (!answer.bytes.empty()) {
             port_.write(answer.bytes);
