@@ -60,6 +60,22 @@ Keys without(Keys keys, const std::string& name)
     return keys;
 }
 
+bool names(const Keys& keys, const std::string& name)
+{
+    for (const auto& key : keys) {
+        if (key.first == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Logging on, every level.
+Keys logSettings()
+{
+    return {{"LogGenerate", "YES"}, {"LogPath", "C:\\VarkoTestLogs"}, {"LogName", LOG_NAME}};
+}
+
 const std::vector<std::string> EIGHT_SETTINGS = {
     "DEVICEPORT = COM1",      "DEVICEBAUDRATE = 9600", "DEVICEDATABITS = 8",
     "DEVICESTOPBIT = 1",      "DEVICERXTIMEOUT = 100", "DEVICETXTIMEOUT = 200",
@@ -87,16 +103,9 @@ protected:
         config.reset();
         std::string text = std::string("[") + SERVICE + "]\r\n";
         Keys all = keys;
-        for (const char* logKey : {"LogGenerate", "LogPath", "LogName"}) {
-            bool named = false;
-            for (const auto& key : keys) {
-                named = named || key.first == logKey;
-            }
-            if (!named) {
-                all = with(all, logKey,
-                           std::string(logKey) == "LogGenerate" ? "YES"
-                           : std::string(logKey) == "LogPath"   ? "C:\\VarkoTestLogs"
-                                                                : LOG_NAME);
+        for (const auto& setting : logSettings()) {
+            if (!names(keys, setting.first)) {
+                all.push_back(setting);
             }
         }
         for (const auto& key : all) {
@@ -281,9 +290,9 @@ TEST_F(TransportTest, TimeOutsThatTheFramingCannotUseAreRefused)
         ASSERT_FALSE(settings.empty());
         EXPECT_EQ(std::string(c.refusal) + " = " + c.value, settings.back())
             << "the value is shown before it is refused";
-        EXPECT_EQ(std::vector<std::string>{std::string("getSerialConfig - ERR_CFG_INVALID_VALUE in ") +
-                                           c.refusal},
-                  messages(LOG_ERR, "getSerialConfig"));
+        std::string refusal =
+            "getSerialConfig - ERR_CFG_INVALID_VALUE in " + std::string(c.refusal);
+        EXPECT_EQ(std::vector<std::string>{refusal}, messages(LOG_ERR, "getSerialConfig"));
         EXPECT_EQ(ERR_CFG_INVALID_VALUE, transport->openPort());
     }
 }
@@ -325,7 +334,8 @@ TEST_F(TransportTest, FramingsNotYetWrittenRefuseEveryExchange)
     int32_t length = 0;
     for (ProtocolFunction framing :
          {&TransportProtocol::protocolVarko485, &TransportProtocol::protocolVarkoDireto}) {
-        EXPECT_EQ(ERR_SER_INVALID_PROTOCOL, (transport.get()->*framing)(0, "V", 1, &reply, &length));
+        TransportProtocol& self = *transport;
+        EXPECT_EQ(ERR_SER_INVALID_PROTOCOL, (self.*framing)(0, "V", 1, &reply, &length));
         EXPECT_EQ(nullptr, reply);
         EXPECT_EQ(0, length);
     }
