@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "comm/ModemLines.h"
 
@@ -18,7 +19,8 @@ struct SerialPort {
 
 namespace {
 
-const int32_t ACCEPTED_BAUD_RATES[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+const int32_t ACCEPTED_BAUD_RATES[] = {300,   600,   1200,  2400,  4800,
+                                       9600,  19200, 38400, 57600, 115200};
 
 // DCB Parity byte of each parity code.
 const BYTE PARITY_BY_CODE[] = {NOPARITY, ODDPARITY, EVENPARITY, MARKPARITY, SPACEPARITY};
@@ -60,12 +62,6 @@ const DWORD TOTAL_TIMEOUT_CONSTANT_MS = 100;
 const unsigned INVALID_HANDLE_PRINTED = 4294967295u;
 // The number the close diagnostic prints: the system's code for an invalid handle.
 const int CLOSE_FAILED_PRINTED = 6;
-
-template <typename T, size_t N>
-constexpr size_t countOf(const T (&)[N])
-{
-    return N;
-}
 
 bool hasHandle(const SerialPort* port)
 {
@@ -232,7 +228,7 @@ int32_t applyLineSettings(DCB* dcb, const SerialConfig* cfg)
         return SERIAL_UNSUPPORTED;
     }
     dcb->BaudRate = static_cast<DWORD>(cfg->baudRate);
-    if (cfg->parity < 0 || cfg->parity >= static_cast<int32_t>(countOf(PARITY_BY_CODE))) {
+    if (cfg->parity < 0 || cfg->parity >= static_cast<int32_t>(std::size(PARITY_BY_CODE))) {
         return SERIAL_UNSUPPORTED;
     }
     dcb->Parity = PARITY_BY_CODE[cfg->parity];
@@ -244,7 +240,7 @@ int32_t applyLineSettings(DCB* dcb, const SerialConfig* cfg)
         return SERIAL_UNSUPPORTED;
     }
     dcb->ByteSize = static_cast<BYTE>(cfg->dataBits);
-    if (cfg->flowControl < 0 || cfg->flowControl >= static_cast<int32_t>(countOf(HANDSHAKES))) {
+    if (cfg->flowControl < 0 || cfg->flowControl >= static_cast<int32_t>(std::size(HANDSHAKES))) {
         return SERIAL_UNSUPPORTED;
     }
     applyHandshake(dcb, HANDSHAKES[cfg->flowControl]);

@@ -85,6 +85,36 @@ void throwOnFailure(ResultCode result, const char* message, const char* name = "
     }
 }
 
+// Each reads one serial key into cfg and logs its value at level 5. A failed read throws the key's
+// read text, a refused value its refusal text; *result holds the code when they throw.
+void readTextKey(Config* config, Logger* log, const SerialKey& row, SerialConfig* cfg,
+                 ResultCode* result)
+{
+    const char* text = nullptr;
+    *result = config->getDeviceConfig(row.key, &text);
+    throwOnFailure(*result, READ_FAILED, row.name);
+    logFormat(log, LOG_INF, "getSerialConfig", "%s = %s", row.name, text);
+    if (row.kind == SerialValue::Port) {
+        cfg->port = text;
+    } else if (!findCode(row.codes, text, &(cfg->*row.field))) {
+        *result = ERR_CFG_INVALID_VALUE;
+    }
+    throwOnFailure(*result, VALUE_REFUSED, row.name);
+}
+
+void readNumberKey(Config* config, Logger* log, const SerialKey& row, bool zeroTimeOutRefused,
+                   SerialConfig* cfg, ResultCode* result)
+{
+    int32_t* value = &(cfg->*row.field);
+    *result = config->getDeviceConfig(row.key, value);
+    throwOnFailure(*result, READ_FAILED, row.name);
+    logFormat(log, LOG_INF, "getSerialConfig", "%s = %d", row.name, static_cast<int>(*value));
+    if (row.kind == SerialValue::TimeOut && (*value < 0 || (*value == 0 && zeroTimeOutRefused))) {
+        *result = ERR_CFG_INVALID_VALUE;
+    }
+    throwOnFailure(*result, VALUE_REFUSED, row.name);
+}
+
 // Logs an exception caught by the transport, at the error level under the catching function. An
 // exception that no failed step threw (result still 0) leaves a failure all the same.
 void logCaught(Logger* log, const char* function, const std::exception* caught, ResultCode* result)
@@ -170,26 +200,10 @@ ResultCode TransportProtocol::getSerialConfig(SerialConfig* cfg)
     try {
         for (const SerialKey& row : SERIAL_KEYS) {
             if (row.kind == SerialValue::Port || row.kind == SerialValue::Code) {
-                const char* text = nullptr;
-                result = config->getDeviceConfig(row.key, &text);
-                throwOnFailure(result, READ_FAILED, row.name);
-                logFormat(log, LOG_INF, "getSerialConfig", "%s = %s", row.name, text);
-                if (row.kind == SerialValue::Port) {
-                    cfg->port = text;
-                } else if (!findCode(row.codes, text, &(cfg->*row.field))) {
-                    result = ERR_CFG_INVALID_VALUE;
-                }
+                readTextKey(config, log, row, cfg, &result);
             } else {
-                result = config->getDeviceConfig(row.key, &(cfg->*row.field));
-                throwOnFailure(result, READ_FAILED, row.name);
-                int32_t value = cfg->*row.field;
-                logFormat(log, LOG_INF, "getSerialConfig", "%s = %d", row.name, value);
-                if (row.kind == SerialValue::TimeOut &&
-                    (value < 0 || (value == 0 && zeroTimeOutRefused))) {
-                    result = ERR_CFG_INVALID_VALUE;
-                }
+                readNumberKey(config, log, row, zeroTimeOutRefused, cfg, &result);
             }
-            throwOnFailure(result, VALUE_REFUSED, row.name);
         }
     } catch (const std::exception& caught) {
         logCaught(log, "getSerialConfig", &caught, &result);

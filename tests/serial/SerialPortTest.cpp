@@ -18,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 // Bytes read from an open port until count came or the line went silent.
 std::string readAvailable(SerialPort* port, size_t count)
 {
-    return readBytes([port](char* buffer, int32_t length) { return serialRead(port, buffer, length); },
-                     count);
+    return readBytes(
+        [port](char* buffer, int32_t length) { return serialRead(port, buffer, length); }, count);
 }
 
 long elapsedMs(Clock::time_point since)
