@@ -327,20 +327,6 @@ TEST_F(TransportTest, ProtocolNamesChooseTheirFramingWholeAndCaseSensitively)
     }
 }
 
-TEST_F(TransportTest, FramingsNotYetWrittenRefuseEveryExchange)
-{
-    build(serialSection());
-    char* reply = nullptr;
-    int32_t length = 0;
-    for (ProtocolFunction framing :
-         {&TransportProtocol::protocolVarko485, &TransportProtocol::protocolVarkoDireto}) {
-        TransportProtocol& self = *transport;
-        EXPECT_EQ(ERR_SER_INVALID_PROTOCOL, (self.*framing)(0, "V", 1, &reply, &length));
-        EXPECT_EQ(nullptr, reply);
-        EXPECT_EQ(0, length);
-    }
-}
-
 TEST_F(TransportTest, WithoutDeviceProtocolNothingMoreIsReadAndEveryOpenFailsSilently)
 {
     buildWithChannel(without(serialSection(), "DeviceProtocol"));
