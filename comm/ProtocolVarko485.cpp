@@ -30,11 +30,11 @@ const int MAX_ERRORS = 2;  // NACKs and bad check bytes together; one more ends 
 const int MAX_DROPPED = 1000;
 const int IDLE_WRITE_MS = 100;
 const int PAUSE_AFTER_REPLY_MS = 50;
-const uint8_t FLUSH_BOTH = 0x05;
+const uint8_t FLUSH_BOTH = COMM_FLUSH_RECEIVE | COMM_FLUSH_TRANSMIT;
 
 enum State { SEND_COMMAND, WAIT_ACK, WAIT_SOH, WAIT_ETX, VALIDATE_CHECKSUM, SEND_NACK, SEND_ACK };
 
-enum Outcome { RUNNING, REPLIED, ACKNOWLEDGED, READ_FAILED, WRITE_FAILED, OVERFLOW, NOISE };
+enum Outcome { RUNNING, REPLIED, ACKNOWLEDGED, READ_FAILED, WRITE_FAILED, BUFFER_FULL, NOISE };
 
 struct Exchange {
     CommBase* comm;
@@ -62,7 +62,7 @@ int passesPerSecond(int32_t timeoutMs)
 void keep(Exchange& x, uint8_t byte)
 {
     if (x.position >= BUFFER_SIZE) {
-        x.outcome = OVERFLOW;
+        x.outcome = BUFFER_FULL;
         return;
     }
     x.reply[x.position++] = byte;
@@ -149,7 +149,7 @@ void waitEtx(Exchange& x, uint8_t byte)
 void validateChecksum(Exchange& x, uint8_t byte)
 {
     if (x.position >= BUFFER_SIZE) {
-        x.outcome = OVERFLOW;  // no room for the check byte
+        x.outcome = BUFFER_FULL;  // no room for the check byte
         return;
     }
     bool sound = x.position + 1 >= FRAME_OVERHEAD &&
@@ -253,7 +253,7 @@ ResultCode handOver(Exchange& x, char** reply, int32_t* replyLength)
 
 ResultCode failure(Exchange& x)
 {
-    if (x.outcome == OVERFLOW) {
+    if (x.outcome == BUFFER_FULL) {
         return ERR_SER_INVALID_RESPONSE;
     }
     if (x.outcome == NOISE) {

@@ -27,7 +27,7 @@ const uint32_t SPACING_MS = 500;
 const int SPACING_POLL_MS = 5;
 const int TRIES = 3;  // reads in a row without a byte that end the exchange
 const int IDLE_WRITE_MS = 100;
-const uint8_t FLUSH_BOTH = 0x05;
+const uint8_t FLUSH_BOTH = COMM_FLUSH_RECEIVE | COMM_FLUSH_TRANSMIT;
 
 enum State { WAIT_ACK, WAIT_STX, WAIT_ETX, CHECK_BYTE, RECEIVED };
 
@@ -69,7 +69,7 @@ int buildRequest(uint8_t* request, const char* command, int32_t length)
     return length + REQUEST_OVERHEAD;
 }
 
-enum Reception { COMPLETE, TIMED_OUT, OVERFLOWED };
+enum Reception { COMPLETE, TIMED_OUT, BUFFER_FULL };
 
 // Reads byte by byte into reply, from its start and whatever the state, until the check byte has
 // come; *position counts the bytes received.
@@ -84,7 +84,7 @@ Reception receive(CommBase* comm, Logger* log, uint8_t* reply, int* position)
             return TIMED_OUT;
         }
         if (*position >= BUFFER_SIZE) {
-            return OVERFLOWED;
+            return BUFFER_FULL;
         }
         int32_t got = comm->read(reply + *position, 1);
         if (got > 0) {
@@ -162,7 +162,7 @@ ResultCode TransportProtocol::protocolVarkoDireto(int32_t /*reserved*/, const ch
         return handOver(log, received, length, reply, replyLength);
     case TIMED_OUT:
         return timedOut(log, received, length);
-    case OVERFLOWED:
+    case BUFFER_FULL:
         break;
     }
     // Spaced from the next exchange as after a time-out.

@@ -9,7 +9,7 @@ struct BoardFaults {
     int badChecks = 0;                 // send this many reply frames with a wrong check byte
     bool silent = false;               // take and record requests but answer nothing
     std::string bytesBeforeAck;        // sent before every ACK
-    bool replyAfterIndicators = false; // Varko485: send a reply frame after an "L" command's ACK too
+    bool replyAfterIndicators = false; // Varko485: a reply frame after an "L" command's ACK too
     int answerDelayMs = 0;             // wait before each answer
     int byteDelayMs = 0;               // wait between the bytes of an answer
 };

@@ -187,8 +187,8 @@ int main(int argc, char** argv)
     board.setState(state);
     board.setEcho(!options.quiet);
     if (!board.start(options.port, options.baudRate)) {
-        std::fprintf(stderr, "VarkoBoard: cannot open %s (system error %lu)\n", options.port.c_str(),
-                     board.portError());
+        std::fprintf(stderr, "VarkoBoard: cannot open %s (system error %lu)\n",
+                     options.port.c_str(), board.portError());
         return 2;
     }
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);

@@ -41,8 +41,9 @@ BoardRequestReader::Event BoardRequestReader::finish()
     awaitingCheck_ = false;
     // head, command, ETX, check byte
     size_t checkAt = frame_.size() - 1;
+    uint8_t check = static_cast<uint8_t>(frame_[checkAt]);
     bool sound = frame_.size() >= head_.size() + 2 && frame_.compare(0, head_.size(), head_) == 0 &&
-                 BoardFraming::checkByte(frame_, 0, checkAt - 1) == static_cast<uint8_t>(frame_[checkAt]);
+                 BoardFraming::checkByte(frame_, 0, checkAt - 1) == check;
     if (!sound) {
         return BAD_REQUEST;
     }

@@ -108,7 +108,8 @@ void BoardStandin::serve()
 
 void BoardStandin::onByte(uint8_t byte)
 {
-    if (reader_.idle() && framing_.hostAcknowledges() && (byte == board::ACK || byte == board::NACK)) {
+    bool hostAnswer = byte == board::ACK || byte == board::NACK;
+    if (reader_.idle() && framing_.hostAcknowledges() && hostAnswer) {
         send(answerHost(byte));
         return;
     }
@@ -171,7 +172,8 @@ BoardStandin::Answer BoardStandin::answerHost(uint8_t byte)
         return makeAnswer("", "host NACK, nothing to send again");
     }
     // Sent again from SOH, without a new ACK.
-    return makeAnswer(framing_.replyFrame(pendingPayload_, takeBadCheck()), "host NACK -> reply again");
+    return makeAnswer(framing_.replyFrame(pendingPayload_, takeBadCheck()),
+                      "host NACK -> reply again");
 }
 
 // Called with lock_ held: the delays of the faults go with every answer.

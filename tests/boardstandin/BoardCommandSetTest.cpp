@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"FA2", false, ""}, CommandCase{"M100", true, "M"},
                     CommandCase{"M10", false, ""}, CommandCase{"M1x0", false, ""},
                     CommandCase{"B2", true, "B"}, CommandCase{"B3", false, ""},
-                    CommandCase{"R00700042", true, "ROK12"}, CommandCase{"R-09-9999", true, "ROK12"},
+                    CommandCase{"R00700042", true, "ROK12"},
+                    CommandCase{"R-09-9999", true, "ROK12"},
                     CommandCase{"R0070004", false, ""}, CommandCase{"VV", false, ""},
                     CommandCase{"", false, ""}, CommandCase{"Q", false, ""}));
 

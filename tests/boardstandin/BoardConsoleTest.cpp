@@ -27,8 +27,8 @@ public:
         std::string line = "\"" + boardProgram() + "\" " + arguments;
         STARTUPINFOA startup = {};
         startup.cb = sizeof(startup);
-        if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &info_)) {
+        if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &info_)) {
             return false;
         }
         CloseHandle(info_.hThread);

@@ -62,8 +62,9 @@ protected:
     {
         std::vector<LogLine> out;
         for (const LogRecord& r : recorder_.textLines()) {
-            if (r.context.size() >= function.size() &&
-                r.context.compare(r.context.size() - function.size(), function.size(), function) == 0) {
+            size_t size = function.size();
+            if (r.context.size() >= size &&
+                r.context.compare(r.context.size() - size, size, function) == 0) {
                 out.emplace_back(r.level, r.message);
             }
         }

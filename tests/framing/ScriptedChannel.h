@@ -17,6 +17,5 @@ public:
 
     std::set<int> failingReads;  // read calls, counted from 1, that fail with ERR_SER_READ_FAILED
     std::vector<std::chrono::steady_clock::time_point> writeTimes;
-    int reads = 0;
-
+    int reads = 0;  // every read call, the failing ones included
 };

@@ -113,7 +113,8 @@ TEST_F(Varko485Channel, WrongCheckByteIsAnsweredWithNackThenTheGoodFrameWithAck)
     EXPECT_EQ(r.result, SUCCESS);
     EXPECT_EQ(r.reply, "1.0");
     EXPECT_EQ(script_.writes, (std::vector<std::string>{REQUEST_V, NACK, ACK}));
-    EXPECT_TRUE(contains(lines(), {3, "Failed in checksum Calc. Sending NACK to get new response"}));
+    EXPECT_TRUE(
+        contains(lines(), {3, "Failed in checksum Calc. Sending NACK to get new response"}));
     EXPECT_TRUE(contains(lines(), {4, "Send NACK"}));
     // Only the good frame is dumped.
     ASSERT_EQ(dumps("RDATA:").size(), 1u);
@@ -244,7 +245,9 @@ TEST_F(Varko485Channel, FailedWritesEndTheExchange)
     };
     const Case cases[] = {
         {{}, {-1}, "Failed to send command. attempts remaining = 11"},
-        {{ACK, withWrongCheck(replyFrame("1"))}, {1, -1}, "Failed to send NACK. attempts remaining = 10"},
+        {{ACK, withWrongCheck(replyFrame("1"))},
+         {1, -1},
+         "Failed to send NACK. attempts remaining = 10"},
         {{ACK, replyFrame("1")}, {1, -1}, "Failed to send ACK. attempts remaining = 10"},
     };
     for (const Case& c : cases) {

@@ -98,7 +98,8 @@ TEST_P(FramingPtyCommands, UnknownCommandIsNotSupported)
     BoardProtocol protocol = GetParam();
     start(protocol);
     // The board refuses it with NACK: Varko485 sends it three times, VarkoDireto waits in vain.
-    ResultCode expected = protocol == BoardProtocol::Varko485 ? ERR_CMD_NOT_SUPPORTED : ERR_SER_TIMEOUT;
+    ResultCode expected =
+        protocol == BoardProtocol::Varko485 ? ERR_CMD_NOT_SUPPORTED : ERR_SER_TIMEOUT;
     EXPECT_EQ(framing_.exchange("Q7").result, expected);
     EXPECT_EQ(board_->record().commands.size(), protocol == BoardProtocol::Varko485 ? 3u : 1u);
 }
@@ -160,7 +161,8 @@ const Misbehaviour MISBEHAVIOURS[] = {
      ERR_SER_TIMEOUT, 1, 1800},
 };
 
-class FramingPtyMisbehaviour : public FramingPty, public testing::WithParamInterface<Misbehaviour> {};
+class FramingPtyMisbehaviour : public FramingPty,
+                               public testing::WithParamInterface<Misbehaviour> {};
 
 TEST_P(FramingPtyMisbehaviour, EndsAsExpectedAndTheBoardServesOn)
 {
