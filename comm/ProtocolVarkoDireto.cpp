@@ -52,9 +52,16 @@ std::atomic<uint32_t>& lastExchange()
     return tick;
 }
 
+// The time of the last exchange is read before the clock: read after it, a time stored by
+// another service in between would be newer than "now", and the difference would wrap to a
+// huge value that ends the wait at once.
 void waitForSpacing()
 {
-    while (getTickCount() - lastExchange().load() < SPACING_MS) {
+    for (;;) {
+        uint32_t last = lastExchange().load();
+        if (getTickCount() - last >= SPACING_MS) {
+            return;
+        }
         sleepMs(SPACING_POLL_MS);
     }
 }

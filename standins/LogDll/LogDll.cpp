@@ -109,18 +109,27 @@ int finish(FILE* file)
     return fclose(file) == 0 && !failed ? 0 : -1;
 }
 
+// Opens today's file of the log and writes the head of one entry; null when it cannot be opened.
+FILE* beginEntry(const char* logPath, const char* logName, int level, const char* module)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FILE* file = openLogFile(logPath, logName, now);
+    if (file) {
+        putHeader(file, now, level, module);
+    }
+    return file;
+}
+
 }  // namespace
 
 extern "C" int add(const char* logPath, const char* logName, int level, const char* module,
                    const char* context, const char* message)
 {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILE* file = openLogFile(logPath, logName, now);
+    FILE* file = beginEntry(logPath, logName, level, module);
     if (!file) {
         return -1;
     }
-    putHeader(file, now, level, module);
     putField(file, context);
     putField(file, message);
     fputs("\r\n", file);
@@ -130,13 +139,10 @@ extern "C" int add(const char* logPath, const char* logName, int level, const ch
 extern "C" int logBuffer(const char* logPath, const char* logName, int level, const char* module,
                          const char* function, const char* label, const void* data, int length)
 {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILE* file = openLogFile(logPath, logName, now);
+    FILE* file = beginEntry(logPath, logName, level, module);
     if (!file) {
         return -1;
     }
-    putHeader(file, now, level, module);
     putField(file, function);
     putField(file, label);
     fprintf(file, " (%d bytes)\r\n", length);
