@@ -146,6 +146,8 @@ ResultCode TransportProtocol::protocolVarkoDireto(int32_t /*reserved*/, const ch
 {
     *reply = nullptr;
     *replyLength = 0;
+    // The first call of the process starts the clock, also one whose command is refused.
+    lastExchange();
     if (commandLength < 0 || commandLength > MAX_COMMAND) {
         return ERR_SER_INVALID_SIZE;
     }

@@ -298,4 +298,42 @@ TEST(DiretoSpacing, FirstExchangeOfAProcessWaitsHalfASecond)
     EXPECT_EQ(child.wait(30000), 0);
 }
 
+// A first call whose command is refused starts the clock all the same: an exchange called 700 ms
+// later does not wait.
+VARKO_CHILD_ROUTINE(refusedFirstDiretoCall)
+{
+    (void)argc;
+    (void)argv;
+    FramingTransport framing;
+    FramingSettings settings;
+    settings.protocol = "VarkoDireto";
+    settings.logging = false;
+    if (!framing.build(settings)) {
+        return 2;
+    }
+    ChannelScript script;
+    script.reads.push_back(reply("1.0"));
+    ScriptedChannel* channel = new ScriptedChannel(&script);
+    framing.transport().comm = channel;
+    if (framing.exchange(std::string(998, 'S')).result != ERR_SER_INVALID_SIZE) {
+        return 3;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Clock::time_point called = Clock::now();
+    if (framing.exchange("V").result != SUCCESS || channel->writeTimes.size() != 1) {
+        return 4;
+    }
+    long long waited = msBetween(called, channel->writeTimes[0]);
+    fprintf(stderr, "exchange after the refused call written %lld ms after its call\n", waited);
+    // Measured from its own call it would have waited about 500 ms.
+    return waited < 400 ? 0 : 1;
+}
+
+TEST(DiretoSpacing, RefusedFirstCallStartsTheClock)
+{
+    ChildProcess child;
+    ASSERT_TRUE(child.start("refusedFirstDiretoCall"));
+    EXPECT_EQ(child.wait(30000), 0);
+}
+
 }  // namespace
