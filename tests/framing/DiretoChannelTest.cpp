@@ -266,22 +266,33 @@ TEST_F(DiretoChannel, CheckByteMismatchLeavesTheTimeOfTheLastExchange)
     EXPECT_LT(msBetween(end, channel_->writeTimes[0]), 350);
 }
 
+// Builds a VarkoDireto transport without logging over a channel that answers "1.0" once, for
+// the routines below that run in a process of their own; null when it cannot be built.
+ScriptedChannel* quietDiretoTransport(FramingTransport& framing, ChannelScript& script)
+{
+    FramingSettings settings;
+    settings.protocol = "VarkoDireto";
+    settings.logging = false;
+    if (!framing.build(settings)) {
+        return nullptr;
+    }
+    script.reads.push_back(reply("1.0"));
+    ScriptedChannel* channel = new ScriptedChannel(&script);
+    framing.transport().comm = channel;
+    return channel;
+}
+
 // The first exchange of a process, in a process of its own: it starts about 500 ms after the call.
 VARKO_CHILD_ROUTINE(firstDiretoExchange)
 {
     (void)argc;
     (void)argv;
     FramingTransport framing;
-    FramingSettings settings;
-    settings.protocol = "VarkoDireto";
-    settings.logging = false;
-    if (!framing.build(settings)) {
+    ChannelScript script;
+    ScriptedChannel* channel = quietDiretoTransport(framing, script);
+    if (!channel) {
         return 2;
     }
-    ChannelScript script;
-    script.reads.push_back(reply("1.0"));
-    ScriptedChannel* channel = new ScriptedChannel(&script);
-    framing.transport().comm = channel;
     Clock::time_point called = Clock::now();
     if (framing.exchange("V").result != SUCCESS || channel->writeTimes.size() != 1) {
         return 3;
@@ -305,16 +316,11 @@ VARKO_CHILD_ROUTINE(refusedFirstDiretoCall)
     (void)argc;
     (void)argv;
     FramingTransport framing;
-    FramingSettings settings;
-    settings.protocol = "VarkoDireto";
-    settings.logging = false;
-    if (!framing.build(settings)) {
+    ChannelScript script;
+    ScriptedChannel* channel = quietDiretoTransport(framing, script);
+    if (!channel) {
         return 2;
     }
-    ChannelScript script;
-    script.reads.push_back(reply("1.0"));
-    ScriptedChannel* channel = new ScriptedChannel(&script);
-    framing.transport().comm = channel;
     if (framing.exchange(std::string(998, 'S')).result != ERR_SER_INVALID_SIZE) {
         return 3;
     }
