@@ -1,0 +1,61 @@
+// The board of one service: its channel (with the transport and the port), its element map while
+// it is open, its background thread that turns presses of two modem lines into a level, and the
+// handlers of the 13 commands. Commands run one at a time; the background thread shares only its
+// two flags and the serial channel with them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "common/ResultCodes.h"
+#include "common/ServiceContext.h"
+#include "common/SystemWrappers.h"
+
+class BoardChannel;
+class Config;
+class ConfigMap;
+class Logger;
+
+class Device {
+public:
+    // Builds the channel (and the transport); throws std::bad_alloc with nothing left allocated.
+    explicit Device(const ServiceContext* context);
+    // Releases the element map when still held, then the channel. The thread must be stopped.
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    ResultCode ExecuteCommand(CommandNumber command, void* args);
+
+    ResultCode CmdOpen();
+    ResultCode CmdClose();
+    ResultCode CmdReset();
+    ResultCode CmdGetDeviceInfo(void* args);
+    ResultCode CmdGetDeviceStatus(void* status);
+    ResultCode CmdSetIndicator(void* args);
+    ResultCode CmdGetSensorStatus(void* args);
+    ResultCode CmdResetSensorStatus(void* args);
+    ResultCode CmdSetPorts(void* args);
+    ResultCode CmdGetSensorMotionTime(void* args);
+    ResultCode CmdSetSensorMotionTime(void* args);
+    ResultCode CmdSetBuzzer(void* args);
+    ResultCode CmdResetRemoto(void* args);
+
+    void StopThread();
+    void WaitThreadFinished();
+    static unsigned long __stdcall ThreadEntry(void* parameter);
+    void ThreadFunction();
+
+    Config* config;
+    Logger* log;
+    BoardChannel* board = nullptr;
+    ConfigMap* configMap = nullptr;
+    ThreadHandle thread = nullptr;
+    SemaphoreHandle semaphore = nullptr;
+    std::atomic<bool> stopThread{false};
+    std::atomic<bool> threadFinished{false};
+    int level = 50;
+};
+
+// Receives every new level value; does nothing with it.
+void levelHook(int level);
