@@ -37,7 +37,9 @@ LogRecord copyOf(const RecordedCall& call)
 
 LogRecorder::~LogRecorder()
 {
-    if (attached_) {
+    if (own_) {
+        freeLibrary(own_);
+    } else if (attached_) {
         freeLogLibrary();
     }
 }
@@ -78,11 +80,24 @@ testing::AssertionResult LogRecorder::attach()
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult LogRecorder::attachFile(const std::string& path)
+{
+    if (own_ || loadLibrary(&own_, path.c_str()) != SUCCESS) {
+        return testing::AssertionFailure() << "cannot load " << path;
+    }
+    if (!entry("recorderGetCall")) {
+        return testing::AssertionFailure() << path << " does not record";
+    }
+    clear();
+    return testing::AssertionSuccess();
+}
+
 LibraryEntry LogRecorder::entry(const char* name) const
 {
+    LibraryHandle library = own_ ? own_ : logLibraryHandle;
     LibraryEntry found = nullptr;
-    if (logLibraryHandle) {
-        getProcAddress(logLibraryHandle, name, &found);
+    if (library) {
+        getProcAddress(library, name, &found);
     }
     return found;
 }

@@ -40,6 +40,10 @@ public:
     testing::AssertionResult load();
     // Binds to a recording library that loadLogLibrary has loaded already, from wherever.
     testing::AssertionResult attach();
+    // Binds to the recording library of that file with a reference of its own, which keeps the
+    // records readable after every other user unloaded it (a library that VarkoTrelmo.dll or the
+    // service manager loaded from the same file is the same library).
+    testing::AssertionResult attachFile(const std::string& path);
 
     std::vector<LogRecord> records() const;
     std::vector<LogRecord> textLines() const;
@@ -56,4 +60,5 @@ private:
     LibraryEntry entry(const char* name) const;
 
     bool attached_ = false;
+    LibraryHandle own_ = nullptr;  // the reference that attachFile took
 };

@@ -20,3 +20,6 @@ std::string makeScratchDirectory(const std::string& label);
 bool copyFile(const std::string& from, const std::string& to);
 // Directory of the running test program, with its trailing backslash.
 std::string programDirectory();
+// The build folder's root, one level above the test programs, where VarkoTrelmo.dll and the
+// stand-in Log.dll land; with its trailing backslash.
+std::string buildDirectory();
