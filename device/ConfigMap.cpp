@@ -197,9 +197,9 @@ void ConfigMap::AddIndicatorInfo()
 void ConfigMap::AddSetPortsCommand()
 {
     for (int row = 0; row < SET_PORT_COUNT; ++row) {
+        SectionName section(config, setPortNames[row]);
         char* read = nullptr;
-        if (config->getDeviceConfig(SectionName(config, setPortNames[row]), KEY_COMMAND, &read) !=
-            SUCCESS) {
+        if (config->getDeviceConfig(section, KEY_COMMAND, &read) != SUCCESS) {
             continue;
         }
         std::unique_ptr<char[]> command(read);

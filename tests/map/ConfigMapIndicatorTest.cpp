@@ -10,6 +10,7 @@
 namespace {
 
 const char* const POSITION = "GetIndicatorCommandPosition";
+const std::string NOT_AVAILABLE = " not available in configuration";
 
 TEST_F(MapTest, ConfiguredIndicatorGivesItsPosition)
 {
@@ -43,11 +44,11 @@ TEST_F(MapTest, UnavailableIndicatorIsLoggedByName)
     const struct {
         uint32_t index;
         ResultCode result;
-        const char* line;
+        std::string line;
     } cases[] = {
-        {5, ERR_CFG_INVALID_VALUE, "VARKO_SIU_INDICATOR_BIOMETRIC not available in configuration"},
-        {4, ERR_CFG_INVALID_VALUE, "VARKO_SIU_INDICATOR_PINPAD not available in configuration"},
-        {16, ERR_CFG_INVALID_VALUE, "VARKO_SIU_INDICATOR_LED_ORANGE not available in configuration"},
+        {5, ERR_CFG_INVALID_VALUE, "VARKO_SIU_INDICATOR_BIOMETRIC" + NOT_AVAILABLE},
+        {4, ERR_CFG_INVALID_VALUE, "VARKO_SIU_INDICATOR_PINPAD" + NOT_AVAILABLE},
+        {16, ERR_CFG_INVALID_VALUE, "VARKO_SIU_INDICATOR_LED_ORANGE" + NOT_AVAILABLE},
         {17, ERR_CMD_INVALID_PARAMETER, "Indicator index invalid"},
         {0xFFFFFFFFu, ERR_CMD_INVALID_PARAMETER, "Indicator index invalid"},
     };
@@ -100,8 +101,8 @@ TEST_F(MapTest, BuildingLogsEveryConfiguredNameInReadingOrder)
     writeIni(section("VARKO_SIU_SETPORTS_ELETRONIC_KEY", {{"command", "P1"}}) +
           section("VARKO_SIU_INDICATOR_LED_RED", {{"command_position", "2"}}) +
           section("VARKO_SIU_INDICATOR_OPERATOR", {{"command_position", "1"}}) +
-          element("VARKO_SIU_SENSOR_CASSETTE_B", "c", 1) + element("VARKO_SIU_DOOR_REAR_SUP", "d", 1) +
-          element("VARKO_SIU_ELETRONIC_KEY", "d", 1) +
+          element("VARKO_SIU_SENSOR_CASSETTE_B", "c", 1) +
+          element("VARKO_SIU_DOOR_REAR_SUP", "d", 1) + element("VARKO_SIU_ELETRONIC_KEY", "d", 1) +
           // Left out: no position, a position read as NOT_DEFINED, a port without its command.
           section("VARKO_SIU_DOOR_PANEL", {{"command", "d"}}) +
           section("VARKO_SIU_INDICATOR_JACK", {{"command_position", "NOT_DEFINED"}}) +

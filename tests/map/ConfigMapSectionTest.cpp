@@ -14,10 +14,11 @@ const int LONGEST_SERVICE = 254;  // the longest name a Config takes
 
 TEST_F(MapTest, OnlyTheServicesOwnSectionsOfTableNamesAreRead)
 {
-    build(section("ATM2", "VARKO_SIU_DOOR_SAFE_BOX", {{"command", "a"}, {"command_position", "1"}}) +
-          element("VARKO_SIU_DOOR_PANELS", "a", 1) + element("VARKO_SIU_DOOR", "a", 1) +
-          element("VARKO_SIU_DOOR_CABINET", "a", 1) +
-          section("ATM", "1.VARKO_SIU_DOOR_FRONT_INF", {{"command", "a"}, {"command_position", "1"}}));
+    const KeyValues keys = {{"command", "a"}, {"command_position", "1"}};
+    build(section("ATM2", "VARKO_SIU_DOOR_SAFE_BOX", keys) +
+          section("VARKO_SIU_DOOR_PANELS", keys) + section("VARKO_SIU_DOOR", keys) +
+          section("VARKO_SIU_DOOR_CABINET", keys) +
+          section("ATM", "1.VARKO_SIU_DOOR_FRONT_INF", keys));
     EXPECT_EQ(1u << 7, groupMask(GROUP_DOOR));
 }
 
