@@ -24,26 +24,29 @@ VARKO_CHILD_ROUTINE(loadTheLibrary)
     return 0;
 }
 
-TEST(ApiLoad, WithoutALogLibraryTheProcessEndsWithOneAndTheLine)
-{
-    std::string folder = makeScratchDirectory("nolog");
-    ASSERT_TRUE(makeLibraryFolder(folder, false));
-    std::string output = folder + "stdout.txt";
-    ChildProcess child;
-    ASSERT_TRUE(child.start("loadTheLibrary", {folder, output}));
-    EXPECT_EQ(1, child.wait(60000));
-    EXPECT_EQ("\nError loading Log library (Log.dll/so)\n", readTextFile(output));
-}
+struct LoadCase {
+    const char* what;
+    bool withLog;
+    int exitCode;
+    const char* output;
+};
 
-TEST(ApiLoad, WithTheLogLibraryBesideItTheLibraryLoads)
+// Without a log library in the fixed directory or its own, the library ends the process.
+TEST(ApiLoad, TheLibraryLoadsOnlyWithALogLibrary)
 {
-    std::string folder = makeScratchDirectory("withlog");
-    ASSERT_TRUE(makeLibraryFolder(folder, true));
-    std::string output = folder + "stdout.txt";
-    ChildProcess child;
-    ASSERT_TRUE(child.start("loadTheLibrary", {folder, output}));
-    EXPECT_EQ(0, child.wait(60000));
-    EXPECT_EQ("loaded\n", readTextFile(output));
+    const LoadCase cases[] = {
+        {"without Log.dll", false, 1, "\nError loading Log library (Log.dll/so)\n"},
+        {"with Log.dll beside it", true, 0, "loaded\n"},
+    };
+    for (const LoadCase& c : cases) {
+        std::string folder = makeScratchDirectory("load");
+        ASSERT_TRUE(makeLibraryFolder(folder, c.withLog));
+        std::string output = folder + "stdout.txt";
+        ChildProcess child;
+        ASSERT_TRUE(child.start("loadTheLibrary", {folder, output})) << c.what;
+        EXPECT_EQ(c.exitCode, child.wait(60000)) << c.what;
+        EXPECT_EQ(c.output, readTextFile(output)) << c.what;
+    }
 }
 
 // The constants a C program sees are those of C++.
