@@ -13,7 +13,7 @@ protocol=Varko485
 usage() { sed -n '2,7s/^# \{0,1\}//p' "$0"; }
 while [ $# -gt 0 ]; do
     case $1 in
-        --protocol) protocol=${2:-}; shift 2 || true ;;
+        --protocol) protocol=${2:-}; shift $(($# > 1 ? 2 : 1)) ;;
         --help) usage; exit 0 ;;
         *) echo "demo.sh: unknown argument $1" >&2; usage >&2; exit 1 ;;
     esac
