@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/SystemWrappers.h"
 #include "support/ChildProcess.h"
@@ -135,6 +136,54 @@ TEST(Semaphore, DestroyKeepsTheVariable)
     SemaphoreHandle before = handle;
     EXPECT_EQ(SUCCESS, destroySemaphore(nullptr, &handle));
     EXPECT_EQ(before, handle);
+}
+
+// Each test has a lock of its own, of static storage and never used before, as the library's are.
+ProcessLock heldLock = {};
+ProcessLock racedLock = {};
+
+TEST(ProcessLock, KeepsOtherThreadsOutWhileHeld)
+{
+    enterProcessLock(&heldLock);
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        enterProcessLock(&heldLock);
+        entered = true;
+        leaveProcessLock(&heldLock);
+    });
+    EXPECT_FALSE(waitFor(entered, 300)) << "another thread entered while the lock was held";
+    leaveProcessLock(&heldLock);
+    EXPECT_TRUE(waitFor(entered, 5000));
+    other.join();
+}
+
+// Threads that arrive together at a lock's first use all go through one at a time: a count that
+// each raises with a pause between reading and writing it loses no step.
+TEST(ProcessLock, FirstUseByManyThreadsAtOnceIsOneLock)
+{
+    const int threads = 8;
+    const int rounds = 200;
+    std::atomic<bool> go{false};
+    int count = 0;
+    std::vector<std::thread> raisers;
+    for (int t = 0; t < threads; ++t) {
+        raisers.emplace_back([&] {
+            while (!go) {
+            }
+            for (int round = 0; round < rounds; ++round) {
+                enterProcessLock(&racedLock);
+                int seen = count;
+                std::this_thread::yield();
+                count = seen + 1;
+                leaveProcessLock(&racedLock);
+            }
+        });
+    }
+    go = true;
+    for (std::thread& raiser : raisers) {
+        raiser.join();
+    }
+    EXPECT_EQ(threads * rounds, count);
 }
 
 TEST(Libraries, LoadLookUpAndFree)
