@@ -15,6 +15,7 @@
 #include "comm/TransportProtocol.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -52,9 +53,7 @@ protected:
         FramingSettings settings;
         settings.protocol = protocol;
         settings.logging = false;
-        ASSERT_TRUE(service_->build(settings));
-        ServiceContext context = service_->context();
-        channel_.reset(new BoardChannel(&context));
+        ASSERT_TRUE(buildChannel(settings, *service_, channel_));
         channel_->transport->comm = new TestChannel(&script_);
     }
 
@@ -283,15 +282,6 @@ VARKO_CHILD_ROUTINE(takePortAfterMarker)
     releaseSemaphore(port);
     destroySemaphore(argv[0], &port);
     return taken == SUCCESS ? 0 : 5;
-}
-
-bool waitForFile(const std::string& path, int milliseconds)
-{
-    auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!fileExists(path) && Clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return fileExists(path);
 }
 
 TEST_P(ChannelPort, AnotherProcessWaitsDuringASlowAnswerAndGetsThePortRightAfter)

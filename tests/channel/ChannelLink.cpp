@@ -2,10 +2,10 @@
 // board stand-in on the other port of a pty pair.
 #include "ChannelLink.h"
 
-#include <chrono>
 #include <thread>
 
 #include "comm/TransportProtocol.h"
+#include "support/Waiting.h"
 #include "standins/Board/BoardFraming.h"
 #include "standins/Board/BoardRequestReader.h"
 
@@ -56,12 +56,10 @@ testing::AssertionResult ChannelLink::open(const LinkKind& kind, FramingSettings
         port_ = "CHS" + std::to_string(++links);
     }
     settings.port = port_;
-    testing::AssertionResult built = service_.build(settings);
+    testing::AssertionResult built = buildChannel(settings, service_, channel_);
     if (!built) {
         return built;
     }
-    ServiceContext context = service_.context();
-    channel_.reset(new BoardChannel(&context));
     if (kind.medium == Medium::Scripted) {
         channel_->transport->comm = new TestChannel(&script_);
     } else {
@@ -162,6 +160,17 @@ size_t lineCountOf(const LogRecorder& recorder, const std::string& function)
     return count;
 }
 
+testing::AssertionResult buildChannel(const FramingSettings& settings, TestService& service,
+                                      std::unique_ptr<BoardChannel>& channel)
+{
+    testing::AssertionResult built = service.build(settings);
+    if (built) {
+        ServiceContext context = service.context();
+        channel.reset(new BoardChannel(&context));
+    }
+    return built;
+}
+
 UnframedChannel::~UnframedChannel()
 {
     if (channel_) {
@@ -181,12 +190,10 @@ testing::AssertionResult UnframedChannel::build()
     FramingSettings settings;
     settings.protocol = "Varko4850";
     settings.logging = false;
-    testing::AssertionResult built = service_.build(settings);
+    testing::AssertionResult built = buildChannel(settings, service_, channel_);
     if (!built) {
         return built;
     }
-    ServiceContext context = service_.context();
-    channel_.reset(new BoardChannel(&context));
     if (createLocalSemaphore(&held_) != SUCCESS || waitSemaphore(held_) != SUCCESS) {
         return testing::AssertionFailure() << "cannot hold a semaphore";
     }
@@ -202,22 +209,13 @@ bool UnframedChannel::returnsAtOnce(const std::function<void(BoardChannel&)>& ca
         call(*channel_);
         returned = true;
     });
-    bool quick = waitUntil(returned, 3000);
+    bool quick = waitForFlag(returned, 3000);
     if (!quick) {
         releaseSemaphore(held_);
         holding_ = false;
     }
     caller.join();
     return quick;
-}
-
-bool waitUntil(const std::atomic<bool>& flag, int milliseconds)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!flag && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return flag;
 }
 
 bool portIsFree(const char* port)

@@ -71,6 +71,10 @@ std::vector<std::string> linesOf(const LogRecorder& recorder, int level,
 // Every text line logged under function.
 size_t lineCountOf(const LogRecorder& recorder, const std::string& function);
 
+// Builds the service from settings and a channel over it, whose port is not open.
+testing::AssertionResult buildChannel(const FramingSettings& settings, TestService& service,
+                                      std::unique_ptr<BoardChannel>& channel);
+
 // A channel whose service names no framing, with a semaphore that this object holds in place of
 // its port's lock: an exchange that waited on the lock would not return.
 class UnframedChannel {
@@ -93,7 +97,5 @@ private:
     bool holding_ = false;
 };
 
-// Waits up to milliseconds for the flag; its value then.
-bool waitUntil(const std::atomic<bool>& flag, int milliseconds);
 // No one holds the semaphore named after port.
 bool portIsFree(const char* port);

@@ -10,6 +10,7 @@
 #include "common/SystemWrappers.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ std::string uniqueName(const char* label)
 {
     return std::string("varko-test-") + label + "-" + std::to_string(getTickCount()) + "-" +
            std::to_string(reinterpret_cast<uintptr_t>(&label) & 0xFFFF);
-}
-
-// Waits for flag up to milliseconds; true when it was set.
-bool waitFor(const std::atomic<bool>& flag, int milliseconds)
-{
-    auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!flag && Clock::now() < end) {
-        sleepMs(10);
-    }
-    return flag;
 }
 
 TEST(Semaphore, TwoHandlesOfOneNameAreOneLock)
@@ -47,9 +38,9 @@ TEST(Semaphore, TwoHandlesOfOneNameAreOneLock)
         acquired = true;
         EXPECT_EQ(SUCCESS, releaseSemaphore(second));
     });
-    EXPECT_FALSE(waitFor(acquired, 300)) << "the second handle got the lock while it was held";
+    EXPECT_FALSE(waitForFlag(acquired, 300)) << "the second handle got the lock while it was held";
     EXPECT_EQ(SUCCESS, releaseSemaphore(first));
-    EXPECT_TRUE(waitFor(acquired, 5000));
+    EXPECT_TRUE(waitForFlag(acquired, 5000));
     other.join();
     EXPECT_EQ(SUCCESS, destroySemaphore(name.c_str(), &first));
     EXPECT_EQ(SUCCESS, destroySemaphore(name.c_str(), &second));
@@ -151,9 +142,9 @@ TEST(ProcessLock, KeepsOtherThreadsOutWhileHeld)
         entered = true;
         leaveProcessLock(&heldLock);
     });
-    EXPECT_FALSE(waitFor(entered, 300)) << "another thread entered while the lock was held";
+    EXPECT_FALSE(waitForFlag(entered, 300)) << "another thread entered while the lock was held";
     leaveProcessLock(&heldLock);
-    EXPECT_TRUE(waitFor(entered, 5000));
+    EXPECT_TRUE(waitForFlag(entered, 5000));
     other.join();
 }
 
