@@ -6,7 +6,9 @@
 
 #include <direct.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "common/SystemWrappers.h"
 #include "config/Config.h"
@@ -33,6 +35,16 @@ inline bool iniSemaphoreIsFree()
     }
     destroySemaphore("VarkoTrelmo.ini", &probe);
     return taken;
+}
+
+// True when the file exists within milliseconds: a second process has got that far.
+inline bool waitForFile(const std::string& path, int milliseconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!fileExists(path) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return fileExists(path);
 }
 
 class ConfigTest : public testing::Test {
