@@ -6,7 +6,6 @@
 #include <direct.h>
 
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <string>
@@ -168,15 +167,10 @@ TEST_F(ConfigTest, RefusedValuesDoNotWaitForTheSemaphore)
 // writes DevicePort.
 VARKO_CHILD_ROUTINE(writeAfterMarker)
 {
-    if (argc != 1) {
-        return 2;
-    }
     Config config;
-    if (config.setService("ATM1") != SUCCESS || config.setPathIniFile() != SUCCESS) {
-        return 3;
-    }
-    if (!writeTextFile(argv[0], "started")) {
-        return 4;
+    int bound = bindAndMark(config, argc, argv);
+    if (bound != 0) {
+        return bound;
     }
     return config.setDeviceConfig(CONFIG_DEVICE_PORT, "COM9") == SUCCESS ? 0 : 5;
 }
@@ -184,24 +178,12 @@ VARKO_CHILD_ROUTINE(writeAfterMarker)
 TEST_F(ConfigTest, WriteInAnotherProcessWaitsWhileTheSemaphoreIsHeld)
 {
     ASSERT_TRUE(writeTextFile(FIXED_INI, WRITE_FILE));
-    SemaphoreHandle held = nullptr;
-    ASSERT_EQ(SUCCESS, createSemaphore("VarkoTrelmo.ini", &held));
-    ASSERT_EQ(SUCCESS, waitHandleTimeout(held, 10000));
-
-    std::string marker = makeScratchDirectory("cfg-write") + "started";
-    ChildProcess child;
-    bool started = child.start("writeAfterMarker", {marker});
-    bool reachedWrite = started && waitForFile(marker, 30000);
-    int whileHeld = started ? child.wait(1000) : 0;
-    std::string textWhileHeld = readTextFile(FIXED_INI);
-    EXPECT_EQ(SUCCESS, releaseSemaphore(held));
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(reachedWrite) << "the child did not get to its write";
-    EXPECT_EQ(-1, whileHeld) << "the child's write went ahead while the semaphore was held";
-    EXPECT_EQ(WRITE_FILE, textWhileHeld);
-    EXPECT_EQ(0, child.wait(30000));
+    HeldSemaphoreRun run = runWhileSemaphoreHeld("writeAfterMarker");
+    ASSERT_TRUE(run.reachedMarker) << "the child did not get to its write";
+    EXPECT_EQ(-1, run.exitWhileHeld) << "the child's write went ahead while the semaphore was held";
+    EXPECT_EQ(WRITE_FILE, run.fileWhileHeld);
+    EXPECT_EQ(0, run.exitAfterRelease);
     EXPECT_NE(std::string::npos, readTextFile(FIXED_INI).find("DevicePort=COM9\n"));
-    destroySemaphore("VarkoTrelmo.ini", &held);
     EXPECT_TRUE(iniSemaphoreIsFree());
 }
 
