@@ -220,6 +220,18 @@ TEST(SerialOpen, MissingDeviceIsReportedWithTheFixedHandleNumber)
     EXPECT_EQ(nullptr, port);
 }
 
+TEST(SerialOpen, DeviceWhoseSettingsCannotBeReadIsRefused)
+{
+    // NUL opens, but as no serial device: its line settings cannot be read.
+    SerialConfig cfg = {"NUL", 9600, 8, 1, 0, 0, 100, 100};
+    SerialPort* port = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SERIAL_FAILED, serialOpen(&port, &cfg));
+    // Only that diagnostic: no configuration was tried.
+    EXPECT_EQ("Erro GetCommState\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(nullptr, port);
+}
+
 TEST(SerialOpen, NoSettingsOrNoPortNameOpensNothing)
 {
     SerialPort* port = nullptr;
