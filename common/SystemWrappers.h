@@ -31,6 +31,16 @@ ResultCode closeHandle(WaitableHandle* handle);
 ResultCode waitHandleTimeout(WaitableHandle handle, int milliseconds);
 ResultCode waitObject(WaitableHandle handle, int milliseconds);  // forwards to waitHandleTimeout
 
+// A lock for the threads of this process (a critical section). One of static storage needs no
+// set-up: its first use makes it, once, also when several threads arrive together, and it lasts
+// as long as the process. Entering and leaving cannot fail.
+struct ProcessLock {
+    void* once;  // the state of the one-time set-up, zero before it
+    alignas(void*) unsigned char section[48];  // room for the system's record on both targets
+};
+void enterProcessLock(ProcessLock* lock);
+void leaveProcessLock(ProcessLock* lock);
+
 // Libraries: -1 when the system call fails.
 ResultCode loadLibrary(LibraryHandle* library, const char* fileName);
 ResultCode freeLibrary(LibraryHandle library);

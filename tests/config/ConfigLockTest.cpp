@@ -2,14 +2,13 @@
 // every way out of a lookup.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "ConfigFiles.h"
 #include "support/ChildProcess.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -40,15 +39,6 @@ VARKO_CHILD_ROUTINE(lookUpAfterMarker)
     }
     delete[] name;
     return 0;
-}
-
-bool waitForFile(const std::string& path, int milliseconds)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!fileExists(path) && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return fileExists(path);
 }
 
 TEST_F(ConfigTest, LookupInAnotherProcessWaitsWhileTheSemaphoreIsHeld)

@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -44,6 +46,23 @@ bool startUnixProgram(const std::string& commandLine)
     return true;
 }
 
+// The pairs that objects of this process hold. A thread that owns a pair's mutex would be given
+// it again, since a mutex admits its owner, and two objects would then share one pair.
+std::mutex heldHereLock;
+std::set<int> heldHere;
+
+bool holdHere(int number)
+{
+    std::lock_guard<std::mutex> guard(heldHereLock);
+    return heldHere.insert(number).second;
+}
+
+void releaseHere(int number)
+{
+    std::lock_guard<std::mutex> guard(heldHereLock);
+    heldHere.erase(number);
+}
+
 }  // namespace
 
 PtyPair::~PtyPair()
@@ -52,6 +71,7 @@ PtyPair::~PtyPair()
     if (mutex_) {
         ReleaseMutex(mutex_);
         CloseHandle(mutex_);
+        releaseHere(number_);
     }
 }
 
@@ -76,9 +96,13 @@ bool PtyPair::reserve()
     DWORD start = GetTickCount();
     do {
         for (int number = FIRST_PORT; number < LAST_PORT; number += 2) {
+            if (!holdHere(number)) {
+                continue;
+            }
             std::string name = "VarkoTrelmoTestPtyPair" + std::to_string(number);
             HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
             if (!mutex) {
+                releaseHere(number);
                 continue;
             }
             DWORD taken = WaitForSingleObject(mutex, 0);
@@ -89,6 +113,7 @@ bool PtyPair::reserve()
                 second_ = "COM" + std::to_string(number + 1);
                 return true;
             }
+            releaseHere(number);
             CloseHandle(mutex);
         }
         Sleep(100);
