@@ -196,6 +196,12 @@ ResultCode waitThreadEnd(ThreadHandle thread)
     return joinThread(thread);
 }
 
+ResultCode moveFile(const char* source, const char* target, bool replaceExisting)
+{
+    DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
+    return MoveFileExA(source, target, flags) ? SUCCESS : RESULT_SYSTEM_CALL_FAILED;
+}
+
 ResultCode sleepMs(int milliseconds)
 {
     Sleep(static_cast<DWORD>(milliseconds));

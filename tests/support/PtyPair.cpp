@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
-#include <vector>
+
+#include "support/UnixScript.h"
 
 namespace {
 
@@ -22,28 +23,6 @@ const int SCRIPT_TIMEOUT_MS = 10000;
 std::string portFile(int number)
 {
     return "com" + std::to_string(number);
-}
-
-// Starts a unix program with its command line; wine parses it with the Windows rules.
-bool startUnixProgram(const std::string& commandLine)
-{
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info)) {
-        return false;
-    }
-    // For a unix program wine gives no handles; close whatever it gave.
-    if (info.hThread) {
-        CloseHandle(info.hThread);
-    }
-    if (info.hProcess) {
-        CloseHandle(info.hProcess);
-    }
-    return true;
 }
 
 // The pairs that objects of this process hold. A thread that owns a pair's mutex would be given
@@ -124,24 +103,11 @@ bool PtyPair::reserve()
 
 bool PtyPair::runScript(const std::string& script, const std::string& doneFile, int timeoutMs)
 {
-    std::string done = windowsPath(doneFile);
-    DeleteFileA(done.c_str());
-    // The script's own output goes nowhere, so that a relay left running never holds the test
-    // program's output open.
-    if (!startUnixProgram("/bin/sh -c \"exec </dev/null >/dev/null 2>&1; cd '" + ptyDir_ +
-                          "' || exit 1; " + script + "\"")) {
-        error_ = "cannot start /bin/sh";
+    if (!runUnixScript("cd '" + ptyDir_ + "' || exit 1; " + script, windowsPath(doneFile),
+                       timeoutMs)) {
+        error_ = "no " + unixPath(doneFile) + " after " + std::to_string(timeoutMs) + " ms";
         return false;
     }
-    DWORD start = GetTickCount();
-    while (GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (GetTickCount() - start > static_cast<DWORD>(timeoutMs)) {
-            error_ = "no " + unixPath(doneFile) + " after " + std::to_string(timeoutMs) + " ms";
-            return false;
-        }
-        Sleep(10);
-    }
-    DeleteFileA(done.c_str());
     return true;
 }
 
