@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config/Config.h"
 #include "device/BoardChannel.h"
@@ -112,6 +113,16 @@ const BuzzerSetting BUZZER_SETTINGS[] = {
 };
 const uint32_t BUZZER_VALUE_COUNT = sizeof(BUZZER_SETTINGS) / sizeof(BUZZER_SETTINGS[0]);
 
+// The line "<command> - <reply>" on standard output, written in one call so that the lines of
+// services on other threads do not mix into it, and flushed at once: a host that reads the
+// library's output through a pipe sees each pair as it comes.
+void printPair(const char* command, const char* reply)
+{
+    std::string line = std::string(command) + " - " + reply + "\n";
+    fputs(line.c_str(), stdout);
+    fflush(stdout);
+}
+
 bool inRange(int32_t value, int32_t low, int32_t high)
 {
     return value >= low && value <= high;
@@ -182,7 +193,7 @@ ResultCode Device::CmdSetIndicator(void* args)
 }
 
 // Every status command is exchanged and stored before any array is filled, so a failed exchange
-// leaves the arrays as they were.
+// or store leaves the arrays as they were.
 ResultCode Device::CmdGetSensorStatus(void* args)
 {
     SensorArrays* arrays = static_cast<SensorArrays*>(args);
@@ -200,10 +211,12 @@ ResultCode Device::CmdGetSensorStatus(void* args)
         if (exchanged != SUCCESS) {
             return exchanged;
         }
-        // A host that reads the output through a pipe sees each pair as it comes.
-        printf("%s - %s\n", command, reply);
-        fflush(stdout);
-        configMap->SetCommandResponse(command, reply);
+        printPair(command, reply);
+        // A reply that cannot be stored would decode as no reply at all.
+        ResultCode stored = configMap->SetCommandResponse(command, reply);
+        if (stored != SUCCESS) {
+            return stored;
+        }
         result = SUCCESS;
     }
     for (int group = 0; group < ELEMENT_GROUP_COUNT; ++group) {
