@@ -15,18 +15,21 @@ const CommandNumber MINUS_ONE = static_cast<CommandNumber>(-1);
 
 class ClientTest : public testing::Test {
 protected:
+    // A new service with the DeviceName, or without one, and its Client.
     void build(const char* deviceName)
     {
+        client_.reset();
+        service_.reset(new TestService);
         if (deviceName) {
-            service_.set("DeviceName", deviceName);
+            service_->set("DeviceName", deviceName);
         } else {
-            service_.remove("DeviceName");
+            service_->remove("DeviceName");
         }
-        ASSERT_TRUE(service_.build());
-        client_.reset(new Client(service_.context()));
+        ASSERT_TRUE(service_->build());
+        client_.reset(new Client(service_->context()));
     }
 
-    TestService service_;
+    std::unique_ptr<TestService> service_;
     std::unique_ptr<Client> client_;  // deleted before the service's Config
 };
 
@@ -46,13 +49,10 @@ TEST_F(ClientTest, OnlyTheExactNameZWCreatesTheDevice)
         {"XW", ERR_MGR_DEVICE_NOT_FOUND},
     };
     for (const Case& c : cases) {
-        TestService service;
-        service.set("DeviceName", c.name);
-        ASSERT_TRUE(service.build());
-        Client client(service.context());
-        EXPECT_EQ(client.getLastError(), c.lastError) << c.name;
-        EXPECT_EQ(client.device != nullptr, c.lastError == SUCCESS) << c.name;
-        EXPECT_STREQ(client.deviceName, c.name);
+        build(c.name);
+        EXPECT_EQ(client_->getLastError(), c.lastError) << c.name;
+        EXPECT_EQ(client_->device != nullptr, c.lastError == SUCCESS) << c.name;
+        EXPECT_STREQ(client_->deviceName, c.name);
     }
 }
 

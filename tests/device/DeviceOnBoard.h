@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@
 inline const char* protocolName(BoardProtocol protocol)
 {
     return protocol == BoardProtocol::Varko485 ? "Varko485" : "VarkoDireto";
+}
+
+inline void PrintTo(BoardProtocol protocol, std::ostream* out)
+{
+    *out << protocolName(protocol);
 }
 
 class DeviceOnBoard : public testing::TestWithParam<BoardProtocol> {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ struct FailedOpen {
     bool semaphore;
     ResultCode closeResult;
 };
+
+void PrintTo(const FailedOpen& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 const FailedOpen FAILED_OPENS[] = {
     {"TransportWithoutFraming", [](TestService& s) { s.remove("DeviceProtocol"); },

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,11 @@ struct Press {
     int ms;
     int level;  // after the release
 };
+
+void PrintTo(const Press& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class DeviceThreadPress : public DeviceThread, public testing::WithParamInterface<Press> {};
 
@@ -111,6 +117,11 @@ struct Clamp {
     uint8_t last;    // the line of the third
     int levels[3];   // after each press
 };
+
+void PrintTo(const Clamp& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class DeviceThreadClamp : public DeviceThread, public testing::WithParamInterface<Clamp> {};
 
@@ -185,10 +196,11 @@ TEST_F(DeviceThread, CloseKeepsWhatAThreadThatDoesNotFinishStillUses)
     EXPECT_LT(waited, 6000);
     EXPECT_EQ(messages(LOG_ERR, "WaitThreadFinished"),
               std::vector<std::string>{"Thread did not finish"});
-    EXPECT_NE(device_->thread, nullptr);
+    // Checked before the thread goes on, which it must not do in a Device that was freed.
+    ASSERT_NE(device_->thread, nullptr);
+    ASSERT_FALSE(script_.destroyed);
     EXPECT_NE(device_->configMap, nullptr);
     EXPECT_TRUE(transport().isOpen);
-    EXPECT_FALSE(script_.destroyed);
     EXPECT_EQ(device_->semaphore, nullptr) << "the thread does not use the Device's semaphore";
 
     modem_.releaseReads();
@@ -211,7 +223,7 @@ TEST_F(DeviceThread, ClientKeepsADeviceWhoseThreadDoesNotFinish)
     EXPECT_GE(millisecondsSince(start), 2900);
     EXPECT_EQ(messages(LOG_ERR, "WaitThreadFinished"),
               std::vector<std::string>{"Thread did not finish"});
-    EXPECT_FALSE(script_.destroyed) << "the Device and its channel stay for the thread";
+    ASSERT_FALSE(script_.destroyed) << "the Device and its channel stay for the thread";
 
     // The test's own clean-up of what the Client left.
     modem_.releaseReads();

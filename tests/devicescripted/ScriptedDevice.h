@@ -43,9 +43,10 @@ class ScriptedDevice : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(recorder_.load()); }
 
+    // Reads held back stay held: a thread that a failed test left in one must not wake up in a
+    // Device that may be gone.
     void TearDown() override
     {
-        modem_.releaseReads();
         client_.reset();  // before the service's Config, whose texts the transport points to
     }
 

@@ -83,6 +83,10 @@ std::string TestService::iniText() const
 
 testing::AssertionResult TestService::build()
 {
+    if (built_) {
+        return testing::AssertionFailure() << "built already: its Config keeps what it read";
+    }
+    built_ = true;
     std::string ini = makeScratchDirectory("device") + "VarkoTrelmo.ini";
     if (!writeTextFile(ini, iniText())) {
         return testing::AssertionFailure() << "cannot write " << ini;

@@ -32,7 +32,7 @@ public:
     // Adds the section "<service>.<element>" with its keys.
     void addElement(const std::string& element, const IniKeys& keys);
 
-    // Writes the file and binds the Config and the Logger to it.
+    // Writes the file and binds the Config and the Logger to it; once only.
     testing::AssertionResult build();
     ServiceContext* context() { return &context_; }
 
@@ -45,5 +45,6 @@ private:
     IniKeys keys_;
     std::vector<std::pair<std::string, IniKeys>> elements_;
     bool logging_ = false;
+    bool built_ = false;
     ServiceContext context_ = {&logger, &config};
 };
