@@ -123,6 +123,15 @@ void printPair(const char* command, const char* reply)
     fflush(stdout);
 }
 
+// The refusal of a handler that needs complete arguments and the element map, or SUCCESS.
+ResultCode refusal(bool argumentsComplete, const ConfigMap* map)
+{
+    if (!argumentsComplete) {
+        return ERR_CMD_INVALID_PARAMETER;
+    }
+    return map ? SUCCESS : ERR_MGR_INVALID_POINTER;
+}
+
 bool inRange(int32_t value, int32_t low, int32_t high)
 {
     return value >= low && value <= high;
@@ -146,11 +155,9 @@ ResultCode Device::CmdReset()
 ResultCode Device::CmdGetDeviceInfo(void* args)
 {
     DeviceInfoArgs* info = static_cast<DeviceInfoArgs*>(args);
-    if (!info || !allInfoPointersGiven(info)) {
-        return ERR_CMD_INVALID_PARAMETER;
-    }
-    if (!configMap) {
-        return ERR_MGR_INVALID_POINTER;
+    ResultCode refused = refusal(info && allInfoPointersGiven(info), configMap);
+    if (refused != SUCCESS) {
+        return refused;
     }
     char reply[VERSION_REPLY_SIZE] = {};
     ResultCode result = board->GetVersion(reply, static_cast<int32_t>(sizeof(reply)));
@@ -197,11 +204,9 @@ ResultCode Device::CmdSetIndicator(void* args)
 ResultCode Device::CmdGetSensorStatus(void* args)
 {
     SensorArrays* arrays = static_cast<SensorArrays*>(args);
-    if (!arrays || !allArraysGiven(arrays)) {
-        return ERR_CMD_INVALID_PARAMETER;
-    }
-    if (!configMap) {
-        return ERR_MGR_INVALID_POINTER;
+    ResultCode refused = refusal(arrays && allArraysGiven(arrays), configMap);
+    if (refused != SUCCESS) {
+        return refused;
     }
     ResultCode result = ERR_CMD_NOT_IMPLEMENTED;
     const char* command = nullptr;
@@ -231,11 +236,9 @@ ResultCode Device::CmdGetSensorStatus(void* args)
 ResultCode Device::CmdResetSensorStatus(void* args)
 {
     const SensorArrays* arrays = static_cast<const SensorArrays*>(args);
-    if (!arrays || !allArraysGiven(arrays)) {
-        return ERR_CMD_INVALID_PARAMETER;
-    }
-    if (!configMap) {
-        return ERR_MGR_INVALID_POINTER;
+    ResultCode refused = refusal(arrays && allArraysGiven(arrays), configMap);
+    if (refused != SUCCESS) {
+        return refused;
     }
     ResultCode result = ERR_CMD_NOT_IMPLEMENTED;
     for (int group = 0; group < ELEMENT_GROUP_COUNT; ++group) {

@@ -49,7 +49,7 @@ TEST_F(ClientTest, OnlyTheExactNameZWCreatesTheDevice)
         {"XW", ERR_MGR_DEVICE_NOT_FOUND},
     };
     for (const Case& c : cases) {
-        build(c.name);
+        ASSERT_NO_FATAL_FAILURE(build(c.name));
         EXPECT_EQ(client_->getLastError(), c.lastError) << c.name;
         EXPECT_EQ(client_->device != nullptr, c.lastError == SUCCESS) << c.name;
         EXPECT_STREQ(client_->deviceName, c.name);
@@ -58,7 +58,7 @@ TEST_F(ClientTest, OnlyTheExactNameZWCreatesTheDevice)
 
 TEST_F(ClientTest, MissingDeviceNameLeavesTheReadsCodeAndNoDevice)
 {
-    build(nullptr);
+    ASSERT_NO_FATAL_FAILURE(build(nullptr));
     EXPECT_EQ(client_->getLastError(), ERR_CFG_NOT_DEFINED);
     EXPECT_EQ(client_->deviceName, nullptr);
     EXPECT_EQ(client_->device, nullptr);
@@ -70,25 +70,25 @@ TEST_F(ClientTest, MissingDeviceNameLeavesTheReadsCodeAndNoDevice)
 TEST_F(ClientTest, CommandNumberIsCheckedBeforeTheName)
 {
     for (const char* name : {"ZW", "zw"}) {
-        build(name);
+        ASSERT_NO_FATAL_FAILURE(build(name));
         for (CommandNumber command : {CommandNumber(13), CommandNumber(1000), MINUS_ONE}) {
             EXPECT_EQ(client_->execute(command, nullptr), ERR_CMD_NOT_IMPLEMENTED)
                 << name << " " << command;
         }
     }
-    build(nullptr);
+    ASSERT_NO_FATAL_FAILURE(build(nullptr));
     EXPECT_EQ(client_->execute(13, nullptr), ERR_CMD_NOT_IMPLEMENTED);
 }
 
 TEST_F(ClientTest, CommandsOfAClientWithoutTheDeviceAreRefused)
 {
-    build("ZW1");
+    ASSERT_NO_FATAL_FAILURE(build("ZW1"));
     uint32_t status = 0;
     for (CommandNumber command = CMD_OPEN; command <= CMD_RESET_REMOTO; ++command) {
         EXPECT_EQ(client_->execute(command, &status), ERR_MGR_DEVICE_NOT_FOUND) << command;
     }
 
-    build("ZW");
+    ASSERT_NO_FATAL_FAILURE(build("ZW"));
     delete client_->device;
     client_->device = nullptr;
     EXPECT_EQ(client_->execute(CMD_GET_DEVICE_STATUS, &status), ERR_MGR_INVALID_POINTER);
@@ -97,7 +97,7 @@ TEST_F(ClientTest, CommandsOfAClientWithoutTheDeviceAreRefused)
 
 TEST_F(ClientTest, DeviceStatusNeedsOnlyAPointerAndWritesNothing)
 {
-    build("ZW");
+    ASSERT_NO_FATAL_FAILURE(build("ZW"));
     EXPECT_EQ(client_->execute(CMD_GET_DEVICE_STATUS, nullptr), ERR_CMD_INVALID_PARAMETER);
     uint32_t status = 0xA5A5A5A5;
     EXPECT_EQ(client_->execute(CMD_GET_DEVICE_STATUS, &status), SUCCESS);
@@ -106,7 +106,7 @@ TEST_F(ClientTest, DeviceStatusNeedsOnlyAPointerAndWritesNothing)
 
 TEST_F(ClientTest, DispatcherRefusesNumbersAboveTwelve)
 {
-    build("ZW");
+    ASSERT_NO_FATAL_FAILURE(build("ZW"));
     for (CommandNumber command : {CommandNumber(13), MINUS_ONE}) {
         EXPECT_EQ(client_->device->ExecuteCommand(command, nullptr), ERR_CMD_NOT_IMPLEMENTED);
     }
@@ -114,7 +114,7 @@ TEST_F(ClientTest, DispatcherRefusesNumbersAboveTwelve)
 
 TEST_F(ClientTest, DeletingAClientWhoseDeviceWasNeverOpenedDoesNotWait)
 {
-    build("ZW");
+    ASSERT_NO_FATAL_FAILURE(build("ZW"));
     auto start = std::chrono::steady_clock::now();
     client_.reset();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -43,11 +43,26 @@ struct GroupArrays {
     int32_t values[ELEMENT_GROUP_COUNT][SENSOR_ARRAY_SIZE];
 };
 
+// What the device information call writes: the version pointer, null until then, and the sixteen
+// mask words, 0xA5A5A5A5 until then.
+struct DeviceInfo {
+    DeviceInfo()
+        : args{&version,  &words[0],  &words[1],  &words[2],  &words[3],  &words[4],
+               &words[5],  &words[6],  &words[7],  &words[8],  &words[9],  &words[10],
+               &words[11], &words[12], &words[13], &words[14], &words[15]}
+    {
+        memset(words, 0xA5, sizeof(words));
+    }
+    char* version = nullptr;
+    uint32_t words[16];
+    DeviceInfoArgs args;
+};
+
 class DeviceCommands : public DeviceOnBoard {};
 
 TEST_P(DeviceCommands, OpeningAndResetSendTheFramingsAllOffText)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     Commands allOff = {GetParam() == BoardProtocol::Varko485 ? "L0000000" : "L000000"};
     EXPECT_EQ(opening_, allOff);
     changeState([](BoardState& s) { s.indicators = "1212"; });
@@ -68,20 +83,14 @@ TEST_P(DeviceCommands, DeviceInfoGivesACopyOfTheVersionAndTheConfiguredMasks)
     configureIndicator("VARKO_SIU_INDICATOR_LED_ORANGE", 6);
     BoardState state;
     state.version = "2.5-rc1 build 7";
-    open(state);
+    ASSERT_NO_FATAL_FAILURE(open(state));
 
-    char* version = nullptr;
-    uint32_t words[16];
-    memset(words, 0xA5, sizeof(words));
-    DeviceInfoArgs info = {&version,   &words[0],  &words[1],  &words[2],  &words[3],
-                           &words[4],  &words[5],  &words[6],  &words[7],  &words[8],
-                           &words[9],  &words[10], &words[11], &words[12], &words[13],
-                           &words[14], &words[15]};
-    ASSERT_EQ(run(CMD_GET_DEVICE_INFO, &info), SUCCESS);
+    DeviceInfo info;
+    ASSERT_EQ(run(CMD_GET_DEVICE_INFO, &info.args), SUCCESS);
     EXPECT_EQ(received(), Commands{"V"});
-    ASSERT_NE(version, nullptr);
-    EXPECT_STREQ(version, "2.5-rc1 build 7");
-    delete[] version;  // as SIU_freeBuffer releases it
+    ASSERT_NE(info.version, nullptr);
+    EXPECT_STREQ(info.version, "2.5-rc1 build 7");
+    delete[] info.version;  // as SIU_freeBuffer releases it
 
     const uint32_t expected[16] = {
         (1u << 1) | (1u << 7), 0,  // door
@@ -94,24 +103,18 @@ TEST_P(DeviceCommands, DeviceInfoGivesACopyOfTheVersionAndTheConfiguredMasks)
         (1u << 4) | (1u << 16), 0, // indicators
     };
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(words[i], expected[i]) << "word " << i;
+        EXPECT_EQ(info.words[i], expected[i]) << "word " << i;
     }
 }
 
 TEST_P(DeviceCommands, FailedVersionExchangeWritesNothing)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     silence("V");
-    char* version = nullptr;
-    uint32_t words[16];
-    memset(words, 0xA5, sizeof(words));
-    DeviceInfoArgs info = {&version,   &words[0],  &words[1],  &words[2],  &words[3],
-                           &words[4],  &words[5],  &words[6],  &words[7],  &words[8],
-                           &words[9],  &words[10], &words[11], &words[12], &words[13],
-                           &words[14], &words[15]};
-    EXPECT_EQ(run(CMD_GET_DEVICE_INFO, &info), ERR_SER_TIMEOUT);
-    EXPECT_EQ(version, nullptr);
-    for (uint32_t word : words) {
+    DeviceInfo info;
+    EXPECT_EQ(run(CMD_GET_DEVICE_INFO, &info.args), ERR_SER_TIMEOUT);
+    EXPECT_EQ(info.version, nullptr);
+    for (uint32_t word : info.words) {
         EXPECT_EQ(word, 0xA5A5A5A5u);
     }
 }
@@ -120,7 +123,7 @@ TEST_P(DeviceCommands, SetIndicatorSendsTheIndicatorCommandWithItsNewDigit)
 {
     configureIndicator("VARKO_SIU_INDICATOR_PINPAD", 4);
     configureIndicator("VARKO_SIU_INDICATOR_LED_RED", 2);
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     SetIndicatorArgs pinpadOn = {4, 1};
     EXPECT_EQ(run(CMD_SET_INDICATOR, &pinpadOn), SUCCESS);
     SetIndicatorArgs redBlinking = {15, 2};
@@ -131,6 +134,21 @@ TEST_P(DeviceCommands, SetIndicatorSendsTheIndicatorCommandWithItsNewDigit)
 
 class SensorStatus : public DeviceOnBoard {
 protected:
+    struct StatusCall {
+        ResultCode result;
+        std::string printed;  // what had been flushed to standard output when the call returned
+    };
+
+    StatusCall getStatus(GroupArrays& arrays)
+    {
+        SensorArrays record = arrays.record();
+        StdoutCapture output;
+        ResultCode result = run(CMD_GET_SENSOR_STATUS, &record);
+        std::string printed = output.written();
+        output.restore();
+        return {result, printed};
+    }
+
     // Their commands in group order are S1, e1: these two are sent, once each, however many
     // elements share them.
     void configureElements()
@@ -151,18 +169,13 @@ TEST_P(SensorStatus, EachDistinctCommandIsSentOncePrintedAndDecoded)
     BoardState state;
     state.statusPayloads["S1"] = "4523";
     state.statusPayloads["e1"] = "01";
-    open(state);
+    ASSERT_NO_FATAL_FAILURE(open(state));
 
     GroupArrays arrays(UNWRITTEN);
-    SensorArrays record = arrays.record();
-    StdoutCapture output;
-    ResultCode result = run(CMD_GET_SENSOR_STATUS, &record);
-    std::string flushed = output.written();
-    output.restore();
-
-    EXPECT_EQ(result, SUCCESS);
+    StatusCall call = getStatus(arrays);
+    EXPECT_EQ(call.result, SUCCESS);
     EXPECT_EQ(received(), (Commands{"S1", "e1"}));
-    EXPECT_EQ(flushed, "S1 - 4523\ne1 - 01\n") << "each line flushed as it is written";
+    EXPECT_EQ(call.printed, "S1 - 4523\ne1 - 01\n") << "each line flushed as it is written";
     struct Entry {
         int group;
         int index;
@@ -188,14 +201,11 @@ TEST_P(SensorStatus, EachDistinctCommandIsSentOncePrintedAndDecoded)
 TEST_P(SensorStatus, WithoutStatusCommandsEveryEntryIsOneAndNothingIsSent)
 {
     configureIndicator("VARKO_SIU_INDICATOR_PINPAD", 4);
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     GroupArrays arrays(UNWRITTEN);
-    SensorArrays record = arrays.record();
-    StdoutCapture output;
-    ResultCode result = run(CMD_GET_SENSOR_STATUS, &record);
-    output.restore();
-    EXPECT_EQ(result, ERR_CMD_NOT_IMPLEMENTED);
-    EXPECT_EQ(output.written(), "");
+    StatusCall call = getStatus(arrays);
+    EXPECT_EQ(call.result, ERR_CMD_NOT_IMPLEMENTED);
+    EXPECT_EQ(call.printed, "");
     EXPECT_TRUE(received().empty());
     for (int group = 0; group < ELEMENT_GROUP_COUNT; ++group) {
         EXPECT_TRUE(arrays.allEqual(group, 1)) << "group " << group;
@@ -211,16 +221,13 @@ TEST_P(SensorStatus, FailedExchangeEndsTheCommandBeforeAnyArrayIsWritten)
     state.statusPayloads["S1"] = "5";
     state.statusPayloads["S2"] = "5";
     state.statusPayloads["S3"] = "5";
-    open(state);
+    ASSERT_NO_FATAL_FAILURE(open(state));
     silence("S2");
 
     GroupArrays arrays(UNWRITTEN);
-    SensorArrays record = arrays.record();
-    StdoutCapture output;
-    ResultCode result = run(CMD_GET_SENSOR_STATUS, &record);
-    output.restore();
-    EXPECT_EQ(result, ERR_SER_TIMEOUT);
-    EXPECT_EQ(output.written(), "S1 - 5\n");
+    StatusCall call = getStatus(arrays);
+    EXPECT_EQ(call.result, ERR_SER_TIMEOUT);
+    EXPECT_EQ(call.printed, "S1 - 5\n");
     EXPECT_EQ(received(), (Commands{"S1", "S2"}));
     for (int group = 0; group < ELEMENT_GROUP_COUNT; ++group) {
         EXPECT_TRUE(arrays.allEqual(group, UNWRITTEN)) << "group " << group;
@@ -254,7 +261,7 @@ protected:
 TEST_P(SensorReset, SendsTheResetOfEachFlaggedElementAmongTheFirstSeven)
 {
     configureElements();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     GroupArrays flags(0);
     SensorArrays record = flags.record();
     EXPECT_EQ(run(CMD_RESET_SENSOR_STATUS, &record), ERR_CMD_NOT_IMPLEMENTED);
@@ -269,7 +276,7 @@ TEST_P(SensorReset, SendsTheResetOfEachFlaggedElementAmongTheFirstSeven)
 TEST_P(SensorReset, FailedResetEndsTheCommand)
 {
     configureElements();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     silence("ZC");
     GroupArrays flags(0);
     flag(flags);
@@ -281,7 +288,7 @@ TEST_P(SensorReset, FailedResetEndsTheCommand)
 TEST_P(SensorReset, FlagsOnlyOnElementsWithoutResetSendNothing)
 {
     configureElements();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     GroupArrays flags(0);
     flags.values[GROUP_DOOR][7] = 1;
     flags.values[GROUP_POSITION][0] = 1;
@@ -293,7 +300,7 @@ TEST_P(SensorReset, FlagsOnlyOnElementsWithoutResetSendNothing)
 
 TEST_P(DeviceCommands, SetPortsSwitchesPortOne)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     struct Case {
         int32_t value;
         const char* command;
@@ -312,7 +319,7 @@ TEST_P(DeviceCommands, SetPortsSwitchesPortOne)
 
 TEST_P(DeviceCommands, MotionTimeIsReadInDecimalHexadecimalOrOctal)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     struct Case {
         const char* reply;
         uint32_t value;
@@ -334,7 +341,7 @@ TEST_P(DeviceCommands, MotionTimeIsReadInDecimalHexadecimalOrOctal)
 
 TEST_P(DeviceCommands, MotionTimeIsSetWithThreeDigits)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     for (int32_t value : {100, 999, 375}) {
         EXPECT_EQ(run(CMD_SET_SENSOR_MOTION_TIME, &value), SUCCESS) << value;
     }
@@ -344,7 +351,7 @@ TEST_P(DeviceCommands, MotionTimeIsSetWithThreeDigits)
 
 TEST_P(DeviceCommands, BuzzerIsSwitchedOffOnAndBlinking)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     for (int32_t value : {1, 2, 0}) {
         EXPECT_EQ(run(CMD_SET_BUZZER, &value), SUCCESS) << value;
         EXPECT_EQ(board_->state().buzzer, value);
@@ -354,7 +361,7 @@ TEST_P(DeviceCommands, BuzzerIsSwitchedOffOnAndBlinking)
 
 TEST_P(DeviceCommands, RemoteResetFormatsItsNumbersAndHandsOnFourReplyBytes)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     struct Case {
         int32_t first;
         int32_t second;

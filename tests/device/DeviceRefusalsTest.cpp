@@ -201,7 +201,7 @@ TEST_P(DeviceRefusals, RefusedArgumentsSendNothingAndWriteNothing)
 {
     configure("VARKO_SIU_DOOR_PANEL", "S1", 3);
     configureIndicator("VARKO_SIU_INDICATOR_PINPAD", 4);
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     for (const Refusal& r : refusals()) {
         Arguments arguments;
         void* args = r.arrange(arguments);
@@ -213,7 +213,7 @@ TEST_P(DeviceRefusals, RefusedArgumentsSendNothingAndWriteNothing)
 
 TEST_P(DeviceRefusals, DeviceStatusAsksNothingAndWritesNothing)
 {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     Arguments arguments;
     EXPECT_EQ(run(CMD_GET_DEVICE_STATUS, &arguments.status), SUCCESS);
     EXPECT_TRUE(arguments.untouched());

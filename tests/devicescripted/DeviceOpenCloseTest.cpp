@@ -26,7 +26,7 @@ class DeviceOpenClose : public ScriptedDevice {};
 
 TEST_F(DeviceOpenClose, OpenSetsUpPortMapSemaphoreAndThreadAndCloseReleasesThem)
 {
-    build();
+    ASSERT_NO_FATAL_FAILURE(build());
     ASSERT_EQ(open(), SUCCESS);
     EXPECT_TRUE(transport().isOpen);
     EXPECT_EQ(script_.opens, 1);
@@ -85,7 +85,7 @@ TEST_P(DeviceFailedOpen, CloseReleasesWhatTheFailedOpenLeftWithoutWaiting)
 {
     const FailedOpen& f = GetParam();
     f.prepare(service_);
-    build(nullptr);
+    ASSERT_NO_FATAL_FAILURE(build(nullptr));
     f.arrange(script_, *device_);
     EXPECT_EQ(open(f.resetAnswer), f.openResult);
     EXPECT_EQ(transport().isOpen, f.portOpen);
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, DeviceFailedOpen, testing::ValuesIn(FAILED_OPENS
 
 TEST_F(DeviceOpenClose, DeletingAnOpenClientStopsTheThreadAndReleasesTheDevice)
 {
-    build();
+    ASSERT_NO_FATAL_FAILURE(build());
     ASSERT_EQ(open(), SUCCESS);
     auto start = std::chrono::steady_clock::now();
     client_.reset();
@@ -120,7 +120,7 @@ TEST_F(DeviceOpenClose, DeletingAnOpenClientStopsTheThreadAndReleasesTheDevice)
 
 TEST_F(DeviceOpenClose, DeletingAClientAfterCloseDoesNotWait)
 {
-    build();
+    ASSERT_NO_FATAL_FAILURE(build());
     ASSERT_EQ(open(), SUCCESS);
     ASSERT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
     recorder_.clear();
@@ -134,7 +134,7 @@ TEST_F(DeviceOpenClose, DeletingAClientAfterCloseDoesNotWait)
 // the handlers that need the map.
 TEST_F(DeviceOpenClose, HandlersThatNeedTheElementMapRefuseADeviceWithoutOne)
 {
-    build();
+    ASSERT_NO_FATAL_FAILURE(build());
     ASSERT_EQ(transport().openPort(), SUCCESS);
     ASSERT_EQ(device_->configMap, nullptr);
     char* version = nullptr;
@@ -163,7 +163,7 @@ class DeviceLogLines : public ScriptedDevice {};
 // The buzzer's line comes before the exchange, so it is written also when the exchange fails.
 TEST_F(DeviceLogLines, BuzzerLogsItsSettingBeforeTheExchange)
 {
-    build();
+    ASSERT_NO_FATAL_FAILURE(build());
     ASSERT_EQ(open(), SUCCESS);
     const char* const texts[] = {"VARKO_SIU_INDICATOR_VALUE_OFF", "VARKO_SIU_INDICATOR_VALUE_ON",
                                  "VARKO_SIU_INDICATOR_VALUE_BLINK"};
@@ -190,7 +190,7 @@ TEST_F(DeviceLogLines, BuzzerLogsItsSettingBeforeTheExchange)
 TEST_F(DeviceLogLines, InvalidIndicatorValueIsLogged)
 {
     service_.addElement("VARKO_SIU_INDICATOR_PINPAD", {{"command_position", "4"}});
-    build();
+    ASSERT_NO_FATAL_FAILURE(build());
     ASSERT_EQ(open(), SUCCESS);
     size_t written = script_.writes.size();
     for (int32_t value : {3, -1}) {
@@ -211,7 +211,7 @@ TEST_F(DeviceLogLines, SensorStatusLogsEntryZeroOfEachGroup)
     service_.addElement("VARKO_SIU_DOOR_SAFE_BOX", {{"command", "S1"}, {"command_position", "1"}});
     service_.addElement("VARKO_SIU_SENSOR_OPERATOR",
                         {{"command", "S1"}, {"command_position", "2"}});
-    build("VarkoDireto");
+    ASSERT_NO_FATAL_FAILURE(build("VarkoDireto"));
     ASSERT_EQ(open(diretoReply("L")), SUCCESS);
     script_.reads.push_back(diretoReply("S53"));
     int32_t arrays[ELEMENT_GROUP_COUNT][SENSOR_ARRAY_SIZE] = {};

@@ -24,13 +24,22 @@ protected:
     // been read a few times (the thread has acted on all before it), and closes the device.
     void runPhases(const std::vector<ModemPhase>& phases, int startLevel = 50)
     {
-        build();
+        ASSERT_NO_FATAL_FAILURE(build());
         modem_.setPhases(phases);
         device_->level = startLevel;
         ASSERT_EQ(open(), SUCCESS);
         ASSERT_TRUE(modem_.waitForReads(phases.size() - 1, 3, WAIT_MS));
         ASSERT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
         reads_ = modem_.reads();
+    }
+
+    // Opens the device and waits until its thread is held in its first read of the lines.
+    void openWithReadsHeld()
+    {
+        ASSERT_NO_FATAL_FAILURE(build());
+        modem_.holdReads();
+        ASSERT_EQ(open(), SUCCESS);
+        ASSERT_TRUE(modem_.waitForHeldRead(WAIT_MS));
     }
 
     // The position of the first read of a phase in reads_.
@@ -66,7 +75,7 @@ class DeviceThreadPress : public DeviceThread, public testing::WithParamInterfac
 TEST_P(DeviceThreadPress, PressStepsTheLevelOnceWhenTheLineIsSeenClear)
 {
     const Press& press = GetParam();
-    runPhases({{press.lines, press.ms}, {NONE, FOREVER}});
+    ASSERT_NO_FATAL_FAILURE(runPhases({{press.lines, press.ms}, {NONE, FOREVER}}));
     size_t release = firstRead(1);
     ASSERT_GE(release, 2u) << "the line was watched over several reads";
     for (size_t i = 0; i <= release; ++i) {
@@ -89,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Presses, DeviceThreadPress,
 
 TEST_F(DeviceThread, LineSetForLessThan301msChangesNothing)
 {
-    runPhases({{DSR, 150}, {NONE, FOREVER}});
+    ASSERT_NO_FATAL_FAILURE(runPhases({{DSR, 150}, {NONE, FOREVER}}));
     uint32_t seenSet = reads_[firstRead(1)].tick - reads_[firstRead(0)].tick;
     if (seenSet >= 301) {
         GTEST_SKIP() << "the thread was held up and saw the line set for " << seenSet << " ms";
@@ -102,7 +111,7 @@ TEST_F(DeviceThread, LineSetForLessThan301msChangesNothing)
 
 TEST_F(DeviceThread, FailedReadsDuringAWatchKeepTheLineAsLastSeen)
 {
-    runPhases({{DSR, 100}, {NONE, 400, true}, {NONE, FOREVER}});
+    ASSERT_NO_FATAL_FAILURE(runPhases({{DSR, 100}, {NONE, 400, true}, {NONE, FOREVER}}));
     EXPECT_EQ(device_->level, 55);
     for (size_t i = firstRead(1); i < firstRead(2); ++i) {
         EXPECT_TRUE(reads_[i].failed);
@@ -128,13 +137,9 @@ class DeviceThreadClamp : public DeviceThread, public testing::WithParamInterfac
 TEST_P(DeviceThreadClamp, LevelStaysWithinZeroAndHundred)
 {
     const Clamp& c = GetParam();
-    runPhases({{c.first, 400},
-               {NONE, 100},
-               {c.first, 400},
-               {NONE, 100},
-               {c.last, 400},
-               {NONE, FOREVER}},
-              c.start);
+    ASSERT_NO_FATAL_FAILURE(runPhases(
+        {{c.first, 400}, {NONE, 100}, {c.first, 400}, {NONE, 100}, {c.last, 400}, {NONE, FOREVER}},
+        c.start));
     EXPECT_EQ(reads_[firstRead(2)].level, c.levels[0]);
     EXPECT_EQ(reads_[firstRead(4)].level, c.levels[1]);
     EXPECT_EQ(device_->level, c.levels[2]);
@@ -149,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Range, DeviceThreadClamp,
 
 TEST_F(DeviceThread, StopDuringAHeldPressStillStepsBeforeTheThreadFinishes)
 {
-    build();
+    ASSERT_NO_FATAL_FAILURE(build());
     modem_.setPhases({{DSR, FOREVER}});
     ASSERT_EQ(open(), SUCCESS);
     ASSERT_TRUE(modem_.waitForReads(0, 1, WAIT_MS));
@@ -165,7 +170,7 @@ TEST_F(DeviceThread, StopDuringAHeldPressStillStepsBeforeTheThreadFinishes)
 
 TEST_F(DeviceThread, CloseRightAfterOpenEndsTheThreadAtOnce)
 {
-    build();
+    ASSERT_NO_FATAL_FAILURE(build());
     ASSERT_EQ(open(), SUCCESS);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
@@ -185,10 +190,7 @@ TEST_F(DeviceThread, CloseRightAfterOpenEndsTheThreadAtOnce)
 // element map it may still use; once it has finished, a later stop and close release them.
 TEST_F(DeviceThread, CloseKeepsWhatAThreadThatDoesNotFinishStillUses)
 {
-    build();
-    modem_.holdReads();
-    ASSERT_EQ(open(), SUCCESS);
-    ASSERT_TRUE(modem_.waitForHeldRead(WAIT_MS));
+    ASSERT_NO_FATAL_FAILURE(openWithReadsHeld());
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), ERR_CMD_TIMEOUT);
     long long waited = millisecondsSince(start);
@@ -214,10 +216,7 @@ TEST_F(DeviceThread, CloseKeepsWhatAThreadThatDoesNotFinishStillUses)
 
 TEST_F(DeviceThread, ClientKeepsADeviceWhoseThreadDoesNotFinish)
 {
-    build();
-    modem_.holdReads();
-    ASSERT_EQ(open(), SUCCESS);
-    ASSERT_TRUE(modem_.waitForHeldRead(WAIT_MS));
+    ASSERT_NO_FATAL_FAILURE(openWithReadsHeld());
     auto start = std::chrono::steady_clock::now();
     client_.reset();
     EXPECT_GE(millisecondsSince(start), 2900);
@@ -237,10 +236,7 @@ TEST_F(DeviceThread, ClientKeepsADeviceWhoseThreadDoesNotFinish)
 // As at process exit: the system has ended the thread before it could say it had finished.
 TEST_F(DeviceThread, ThreadEndedWithoutFinishingIsNotWaitedFor)
 {
-    build();
-    modem_.holdReads();
-    ASSERT_EQ(open(), SUCCESS);
-    ASSERT_TRUE(modem_.waitForHeldRead(WAIT_MS));
+    ASSERT_NO_FATAL_FAILURE(openWithReadsHeld());
     ASSERT_TRUE(endThreadAtOnce(device_->thread));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
