@@ -259,7 +259,7 @@ ResultCode ConfigMap::SetCommandResponse(const char* command, const char* reply)
     size_t size = strlen(reply) + 1;
     found->lastReply = new (std::nothrow) char[size];
     if (!found->lastReply) {
-        return ERR_GEN_INTERNAL_ERROR;
+        return ERR_GEN_OUT_OF_MEMORY;
     }
     memcpy(found->lastReply, reply, size);
     return SUCCESS;

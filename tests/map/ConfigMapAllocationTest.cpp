@@ -67,7 +67,7 @@ TEST_F(MapTest, ReplyThatCannotBeCopiedLeavesNoReply)
     ResultCode result = map_->SetCommandResponse("B1", "4");
     AllocationCount count = stopCountingAllocations();
     ASSERT_TRUE(count.failed);
-    EXPECT_EQ(ERR_GEN_INTERNAL_ERROR, result);
+    EXPECT_EQ(ERR_GEN_OUT_OF_MEMORY, result);
     const char* reply = "unset";
     ASSERT_EQ(SUCCESS, map_->GetCommandResponse("B1", &reply));
     EXPECT_EQ(nullptr, reply);
