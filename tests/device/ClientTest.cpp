@@ -25,8 +25,11 @@ protected:
         } else {
             service_->remove("DeviceName");
         }
-        ASSERT_TRUE(service_->build());
-        client_.reset(new Client(service_->context()));
+        FramingSettings settings;
+        settings.logging = false;
+        ASSERT_TRUE(service_->build(settings));
+        ServiceContext context = service_->context();
+        client_.reset(new Client(&context));
     }
 
     std::unique_ptr<TestService> service_;

@@ -57,13 +57,16 @@ protected:
     void open(const BoardState& state = BoardState())
     {
         ASSERT_TRUE(pair_.start()) << pair_.error();
-        service_.set("DeviceProtocol", protocolName(GetParam()));
-        service_.set("DevicePort", pair_.first());
-        ASSERT_TRUE(service_.build());
+        FramingSettings settings;
+        settings.protocol = protocolName(GetParam());
+        settings.port = pair_.first();
+        settings.logging = false;
+        ASSERT_TRUE(service_.build(settings));
         board_.reset(new BoardStandin(GetParam()));
         ASSERT_TRUE(board_->setState(state));
         ASSERT_TRUE(board_->start(pair_.second())) << board_->portError();
-        client_.reset(new Client(service_.context()));
+        ServiceContext context = service_.context();
+        client_.reset(new Client(&context));
         ASSERT_EQ(client_->getLastError(), SUCCESS);
         ASSERT_EQ(client_->execute(CMD_OPEN, nullptr), SUCCESS);
         opening_ = received();

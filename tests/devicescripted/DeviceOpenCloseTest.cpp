@@ -85,7 +85,7 @@ TEST_P(DeviceFailedOpen, CloseReleasesWhatTheFailedOpenLeftWithoutWaiting)
 {
     const FailedOpen& f = GetParam();
     f.prepare(service_);
-    ASSERT_NO_FATAL_FAILURE(build(nullptr));
+    ASSERT_NO_FATAL_FAILURE(build());
     f.arrange(script_, *device_);
     EXPECT_EQ(open(f.resetAnswer), f.openResult);
     EXPECT_EQ(transport().isOpen, f.portOpen);

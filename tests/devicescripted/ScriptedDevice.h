@@ -50,17 +50,17 @@ protected:
         client_.reset();  // before the service's Config, whose texts the transport points to
     }
 
-    // The Client and its Device, with the scripted channel in place of the port; a null
-    // protocol leaves DeviceProtocol as the service has it.
+    // The Client and its Device, with the scripted channel in place of the port, logging every
+    // level. Keys the test changed in the service before take the place of the settings.
     void build(const char* protocol = "Varko485")
     {
-        service_.setLogging(true);
-        if (protocol) {
-            service_.set("DeviceProtocol", protocol);
-        }
-        service_.set("DevicePort", "COM98");
-        ASSERT_TRUE(service_.build());
-        client_.reset(new Client(service_.context()));
+        FramingSettings settings;
+        settings.protocol = protocol;
+        settings.port = "COM98";
+        settings.logName = "DeviceTestLog";
+        ASSERT_TRUE(service_.build(settings));
+        ServiceContext context = service_.context();
+        client_.reset(new Client(&context));
         ASSERT_NE(client_->device, nullptr);
         device_ = client_->device;
         device_->board->transport->comm = new ModemChannel(&script_, &modem_);

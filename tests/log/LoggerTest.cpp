@@ -231,6 +231,34 @@ TEST_F(LoggerTest, UnreadableKeyGivesTheConfigurationsCodeAndNoLogging)
     EXPECT_TRUE(recorder_.records().empty());
 }
 
+// A port's lock is named after its port text and a Logger's after its LogName: a log named like a
+// port could cross locks with a service on that port, so every serial port's name is refused.
+TEST_F(LoggerTest, LogNameThatNamesASerialPortIsRefused)
+{
+    for (const char* name : {"COM7", "com8", "Com10", "cOM1", "COM0", "COM00123"}) {
+        SCOPED_TRACE(name);
+        LogKeys keys;
+        keys.name = name;
+        Logger& logger = newLogger();
+        EXPECT_EQ(ERR_CFG_INVALID_VALUE, initialize(logger, keys));
+        EXPECT_FALSE(logger.enabled);
+        EXPECT_EQ(nullptr, logger.lock);
+        EXPECT_EQ(nullptr, logger.logName);
+        logger.write(LOG_ERR, "f", "dropped");
+        logger.addBuffer(LOG_ERR, "f", "RDATA:", "ab", 2);
+    }
+    EXPECT_TRUE(recorder_.records().empty());
+
+    for (const char* name : {"COM", "COMX", "COM7A", "XCOM7", "COM 7", "COM-1", "LPT1", "COMLOG"}) {
+        SCOPED_TRACE(name);
+        LogKeys keys;
+        keys.name = name;
+        Logger& logger = loggerWith(keys);
+        EXPECT_TRUE(logger.enabled);
+        EXPECT_STREQ(name, logger.logName);
+    }
+}
+
 TEST_F(LoggerTest, NoConfigGivesInvalidPointerAndChangesNothing)
 {
     LogKeys keys;

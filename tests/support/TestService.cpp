@@ -1,4 +1,4 @@
-// The board logic tests' service over an INI file in a scratch folder.
+// The tests' service over an INI file in a scratch folder of its own.
 #include "support/TestService.h"
 
 #include <cstdio>
@@ -9,8 +9,29 @@ const char* const TestService::NAME = "SIU1";
 
 namespace {
 
-// The log's semaphore is named after LogName, which must not be a port's name.
-const IniKeys LOG_KEYS = {{"LogPath", "C:\\VarkoTestLogs"}, {"LogName", "DeviceTestLog"}};
+IniKeys serviceKeys(const FramingSettings& s)
+{
+    IniKeys keys = {
+        {"Customer", "VARKO"},
+        {"DeviceName", "ZW"},
+        {"DeviceProtocol", s.protocol},
+        {"DevicePort", s.port},
+        {"DeviceBaudrate", "9600"},
+        {"DeviceDataBits", "8"},
+        {"DeviceStopBit", "1"},
+        {"DeviceParity", "NONE"},
+        {"DeviceFlowControl", "NONE"},
+        {"DeviceRxTimeout", std::to_string(s.rxTimeout)},
+        {"DeviceTxTimeout", std::to_string(s.txTimeout)},
+        {"LogGenerate", s.logging ? "YES" : "NO"},
+        {"LogPath", "C:\\Logs"},
+        {"LogName", s.logName},
+    };
+    if (!s.logLevel.empty()) {
+        keys.emplace_back("LogLevel", s.logLevel);
+    }
+    return keys;
+}
 
 void writeSection(std::string* text, const std::string& name, const IniKeys& keys)
 {
@@ -22,16 +43,6 @@ void writeSection(std::string* text, const std::string& name, const IniKeys& key
 
 }  // namespace
 
-TestService::TestService()
-    : keys_({
-          {"Customer", "VARKO"},       {"DeviceName", "ZW"},       {"DeviceProtocol", "Varko485"},
-          {"DevicePort", "COM1"},      {"DeviceBaudrate", "9600"}, {"DeviceDataBits", "8"},
-          {"DeviceStopBit", "1"},      {"DeviceRxTimeout", "100"}, {"DeviceTxTimeout", "100"},
-          {"DeviceParity", "NONE"},    {"DeviceFlowControl", "NONE"},
-      })
-{
-}
-
 TestService::~TestService()
 {
     logger.clear();
@@ -39,28 +50,12 @@ TestService::~TestService()
 
 void TestService::set(const std::string& key, const std::string& value)
 {
-    for (auto& existing : keys_) {
-        if (existing.first == key) {
-            existing.second = value;
-            return;
-        }
-    }
-    keys_.emplace_back(key, value);
+    changes_.push_back({key, value, false});
 }
 
 void TestService::remove(const std::string& key)
 {
-    for (auto it = keys_.begin(); it != keys_.end(); ++it) {
-        if (it->first == key) {
-            keys_.erase(it);
-            return;
-        }
-    }
-}
-
-void TestService::setLogging(bool on)
-{
-    logging_ = on;
+    changes_.push_back({key, "", true});
 }
 
 void TestService::addElement(const std::string& element, const IniKeys& keys)
@@ -68,27 +63,43 @@ void TestService::addElement(const std::string& element, const IniKeys& keys)
     elements_.emplace_back(std::string(NAME) + "." + element, keys);
 }
 
-std::string TestService::iniText() const
+std::string TestService::iniText(const FramingSettings& settings) const
 {
-    IniKeys service = keys_;
-    service.emplace_back("LogGenerate", logging_ ? "YES" : "NO");
-    service.insert(service.end(), LOG_KEYS.begin(), LOG_KEYS.end());
+    IniKeys keys = serviceKeys(settings);
+    for (const Change& change : changes_) {
+        auto found = keys.begin();
+        while (found != keys.end() && found->first != change.key) {
+            ++found;
+        }
+        if (change.removed) {
+            if (found != keys.end()) {
+                keys.erase(found);
+            }
+        } else if (found != keys.end()) {
+            found->second = change.value;
+        } else {
+            keys.emplace_back(change.key, change.value);
+        }
+    }
     std::string text;
-    writeSection(&text, NAME, service);
+    writeSection(&text, NAME, keys);
     for (const auto& element : elements_) {
         writeSection(&text, element.first, element.second);
     }
     return text;
 }
 
-testing::AssertionResult TestService::build()
+testing::AssertionResult TestService::build(const FramingSettings& settings)
 {
     if (built_) {
         return testing::AssertionFailure() << "built already: its Config keeps what it read";
     }
     built_ = true;
-    std::string ini = makeScratchDirectory("device") + "VarkoTrelmo.ini";
-    if (!writeTextFile(ini, iniText())) {
+    // A folder for each service, so that two built in the same millisecond keep their own files.
+    static int built = 0;
+    std::string ini =
+        makeScratchDirectory("service" + std::to_string(++built)) + "VarkoTrelmo.ini";
+    if (!writeTextFile(ini, iniText(settings))) {
         return testing::AssertionFailure() << "cannot write " << ini;
     }
     if (config.setService(NAME) != SUCCESS) {
@@ -96,7 +107,7 @@ testing::AssertionResult TestService::build()
     }
     snprintf(config.iniPath, sizeof(config.iniPath), "%s", ini.c_str());
     ResultCode logged = logger.initialize(&config);
-    if (logged != (logging_ ? SUCCESS : ERR_LOG_DISABLED)) {
+    if (logged != SUCCESS && !(logged == ERR_LOG_DISABLED && !settings.logging)) {
         return testing::AssertionFailure() << "Logger::initialize gave " << logged;
     }
     return testing::AssertionSuccess();

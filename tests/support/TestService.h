@@ -1,6 +1,7 @@
-// One service as the board logic's tests build it: a VarkoTrelmo.ini in a scratch folder of its
-// own (the fixed directory is not involved) with the service's section and any element sections,
-// the Config bound to that file and the Logger set up from it, logging every level or nothing.
+// A service's Config and Logger for the tests, over an INI file of its own in a scratch folder
+// (so the fixed directory is not involved): the framing, port, time-outs and logging asked for,
+// the device "ZW", and for the board logic's tests any key set or left out and element sections.
+// The Logger hands its lines to whatever log library is loaded, or none.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,38 +14,53 @@
 #include "config/Config.h"
 #include "log/Logger.h"
 
+struct FramingSettings {
+    std::string protocol = "Varko485";
+    std::string port = "COM1";
+    int rxTimeout = 100;
+    int txTimeout = 100;
+    bool logging = true;
+    std::string logName = "FramingTest";
+    std::string logLevel;  // empty: no LogLevel key, every level is logged
+};
+
+// The keys of one section, in the file's order.
 typedef std::vector<std::pair<std::string, std::string>> IniKeys;
 
 class TestService {
 public:
     static const char* const NAME;  // the service's name, and so its section's
 
-    // A complete serial section for the device "ZW" in the Varko485 framing on COM1, logging off.
-    TestService();
+    TestService() = default;
     ~TestService();
     TestService(const TestService&) = delete;
     TestService& operator=(const TestService&) = delete;
 
-    // A key of the service's section, set (added when new) or left out.
+    // Before build: a key of the service's section set to another value (added when new), or
+    // left out; the section "<service>.<element>" with its keys.
     void set(const std::string& key, const std::string& value);
     void remove(const std::string& key);
-    void setLogging(bool on);
-    // Adds the section "<service>.<element>" with its keys.
     void addElement(const std::string& element, const IniKeys& keys);
 
-    // Writes the file and binds the Config and the Logger to it; once only.
-    testing::AssertionResult build();
-    ServiceContext* context() { return &context_; }
+    // Writes the file and binds the Config and the Logger to it; once only, since the Config
+    // keeps what it has read.
+    testing::AssertionResult build(const FramingSettings& settings = FramingSettings());
+    // The Logger and the Config, as the service's objects are built with them.
+    ServiceContext context() { return {&logger, &config}; }
 
     Config config;
     Logger logger;
 
 private:
-    std::string iniText() const;
+    struct Change {
+        std::string key;
+        std::string value;
+        bool removed;
+    };
 
-    IniKeys keys_;
+    std::string iniText(const FramingSettings& settings) const;
+
+    std::vector<Change> changes_;
     std::vector<std::pair<std::string, IniKeys>> elements_;
-    bool logging_ = false;
     bool built_ = false;
-    ServiceContext context_ = {&logger, &config};
 };
