@@ -41,6 +41,9 @@ public:
     ResultCode CmdSetBuzzer(void* args);
     ResultCode CmdResetRemoto(void* args);
 
+    // Asks the thread to end and waits for it, about 3 s at most. A thread that neither said it
+    // had finished nor ended stays in `thread`, still running: the Device and its channel must
+    // then be kept, not freed.
     void StopThread();
     void WaitThreadFinished();
     static unsigned long __stdcall ThreadEntry(void* parameter);
