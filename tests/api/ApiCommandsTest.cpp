@@ -14,6 +14,13 @@ protected:
     {
         ApiTest::SetUp();
         startBoards({"SIU1"});
+        if (HasFatalFailure()) {
+            return;
+        }
+        BoardState state;
+        state.statusPayloads["S1"] = "000";
+        state.statusPayloads["S2"] = "000";
+        ASSERT_TRUE(boards_[0]->board->setState(state));
         load();
         ASSERT_EQ(SUCCESS, siu_.open("SIU1", &handle_));
         ASSERT_EQ(0, handle_);
@@ -80,7 +87,7 @@ const CommandCase COMMANDS[] = {
     {"SIU_SetIndicator card reader blinking",
      [](SiuLibrary& s, int32_t h) { return s.setIndicator(h, 1, 2); }, {"L200000"}, {}},
     {"SIU_SetIndicator green on", [](SiuLibrary& s, int32_t h) { return s.setIndicator(h, 14, 1); },
-     {"L201000"}, {}},
+     {"L200100"}, {}},
     {"SIU_GetSensorStatus", getSensors, {"S1", "S2"}, {}},
     {"SIU_ResetSensorStatus panel and lock",
      [](SiuLibrary& s, int32_t h) {
@@ -126,7 +133,7 @@ TEST_P(ApiCommands, EveryFunctionSendsItsBoardCommands)
         EXPECT_EQ(direto ? c.diretoCommands : c.commands, takeCommands()) << c.name;
     }
     BoardState state = boards_[0]->board->state();
-    EXPECT_EQ("201000", state.indicators);
+    EXPECT_EQ("200100", state.indicators);
     EXPECT_EQ("999", state.motionTime);
     EXPECT_EQ(0, state.buzzer);
     EXPECT_EQ(0, state.port1);

@@ -152,6 +152,22 @@ TEST_P(ApiOpenClose, UnloadingClosesTheOpenServicesAndTheyOpenAgainAfterANewLoad
     }
 }
 
+// An unload holds the loader's lock, without which no new thread starts: a service's thread
+// must already run when its open returns, or it would start in the unloaded library.
+TEST_P(ApiOpenClose, UnloadingRightAfterAnOpenEndsTheNewThreadCleanly)
+{
+    startBoards({"SIU1"});
+    for (int round = 0; round < 5; ++round) {
+        load();
+        int32_t handle = -1;
+        ASSERT_EQ(SUCCESS, siu_.open("SIU1", &handle)) << round;
+        ASSERT_TRUE(siu_.unload()) << round;
+    }
+    EXPECT_EQ(5, countOf(messagesOf("ThreadFunction"), "Thread running"));
+    EXPECT_EQ(5, countOf(messagesOf("ThreadFunction"), "Thread finished"));
+    EXPECT_EQ(0, countOf(messagesOf("WaitThreadFinished"), "Thread did not finish"));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFramings, ApiOpenClose,
                          testing::Values(BoardProtocol::Varko485, BoardProtocol::VarkoDireto),
                          [](const testing::TestParamInfo<BoardProtocol>& info) {

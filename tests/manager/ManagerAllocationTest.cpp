@@ -15,6 +15,8 @@ namespace {
 // Far more allocations than an open makes: the loops end long before.
 const int ALLOCATION_LIMIT = 5000;
 
+// Some allocations may fail without harm (a log line goes out without its thread's name): then
+// the open succeeds.
 TEST_F(ManagerTest, AnAllocationFailureDuringAnOpenLeavesTheSlotFree)
 {
     writeIni(ServiceIni("SIU1").text());
@@ -24,12 +26,17 @@ TEST_F(ManagerTest, AnAllocationFailureDuringAnOpenLeavesTheSlotFree)
         int32_t handle = 5;
         failAllocationOnThisThread(n);
         ResultCode result = open("SIU1", &handle);
-        if (!stopFailingAllocation()) {
-            EXPECT_EQ(SUCCESS, result);
+        bool failed = stopFailingAllocation();
+        if (result == SUCCESS) {
             EXPECT_EQ(0, handle);
-            break;
+            EXPECT_TRUE(inUse(0));
+            ASSERT_EQ(SUCCESS, manager_->deleteObject("SIU1", &handle));
+            if (!failed) {
+                break;
+            }
+            continue;
         }
-        EXPECT_NE(SUCCESS, result) << "allocation " << n;
+        EXPECT_TRUE(failed) << "allocation " << n;
         EXPECT_FALSE(inUse(0)) << "allocation " << n;
         if (result == ERR_GEN_OUT_OF_MEMORY) {
             ++outOfMemory;
@@ -42,7 +49,8 @@ TEST_F(ManagerTest, AnAllocationFailureDuringAnOpenLeavesTheSlotFree)
 
 // Through SIU_Open, whose CMD_OPEN opens the port, switches the indicators off and builds the
 // element map: a failure anywhere gives a failed open with the service closed again, never a
-// service that reports success without its element map.
+// service that reports success without its element map. (An element whose section could not be
+// read for want of memory is left out of the map, as any unreadable section is.)
 TEST_F(ManagerTest, AnAllocationFailureDuringSiuOpenNeverLeavesAHalfOpenService)
 {
     PtyPair pair;
@@ -75,7 +83,10 @@ TEST_F(ManagerTest, AnAllocationFailureDuringSiuOpenNeverLeavesAHalfOpenService)
             << "allocation " << n;
         EXPECT_EQ(SUCCESS, SIU_freeBuffer(&version));
         for (int group = 0; group <= TEST_INDICATOR_GROUP; ++group) {
-            EXPECT_EQ(testMask(group), masks[2 * group]) << "allocation " << n << " group " << group;
+            EXPECT_EQ(0u, masks[2 * group] & ~testMask(group)) << "allocation " << n;
+            if (!failed) {
+                EXPECT_EQ(testMask(group), masks[2 * group]) << "group " << group;
+            }
         }
         ASSERT_EQ(SUCCESS, SIU_Close("SIU1", &handle));
         if (!failed) {

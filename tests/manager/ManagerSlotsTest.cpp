@@ -117,10 +117,11 @@ TEST_F(ManagerTest, AFailedOpenLeavesTheTriedSlotInItsHandleAndFree)
     }
 }
 
-TEST_F(ManagerTest, ANameTooLongForTheConfigAndAMissingIniFileFailTheOpen)
+TEST_F(ManagerTest, ANameTooLongForTheConfigAndNoIniFileFailTheOpen)
 {
     int32_t handle = -1;
-    EXPECT_EQ(ERR_CFG_INI_FILE_NOT_FOUND, open("SIU1", &handle));
+    // Nor in the library's directory, which a program that is not VarkoTrelmo.dll lacks.
+    EXPECT_EQ(ERR_CFG_GETMODULEPATH, open("SIU1", &handle));
     EXPECT_EQ(0, handle);
     EXPECT_FALSE(inUse(0));
 
