@@ -66,7 +66,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$server" -p
+"$server" -p >"$demo/wineserver.txt" 2>&1
 rm -f "$ptys/com10" "$ptys/com11"
 socat pty,raw,echo=0,link="$ptys/com10" pty,raw,echo=0,link="$ptys/com11" 2>"$demo/socat.txt" &
 socat_pid=$!

@@ -39,7 +39,7 @@ const char* stateText(int32_t code)
 
 bool TerminalSession::report(const char* call, ResultCode result)
 {
-    std::printf("%-52s -> %d %s\n", call, result, errorName(result));
+    std::printf("%-62s -> %d %s\n", call, result, errorName(result));
     failed_ = failed_ || result != SUCCESS;
     return result == SUCCESS;
 }
