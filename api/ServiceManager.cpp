@@ -237,11 +237,17 @@ ResultCode ServiceManager::deleteObject(const char* name, int32_t* handle)
     if (!handle) {
         return ERR_MGR_INVALID_POINTER;
     }
+    if (!name) {
+        // As for an open without a name; the service stays open, and an open of its name gives
+        // its handle again.
+        *handle = -1;
+        return ERR_CFG_INVALID_SERVICE_NAME;
+    }
     uint32_t index = static_cast<uint32_t>(*handle);
     if (validateIndex(index) != SUCCESS) {
         return ERR_MGR_INVALID_INDEX;
     }
-    if (!name || strcmp(name, slots[index].config->serviceName) != 0) {
+    if (strcmp(name, slots[index].config->serviceName) != 0) {
         return ERR_CFG_INVALID_SERVICE_NAME;
     }
     // Without lock: a slow close does not hold up the opening of other services.

@@ -43,7 +43,8 @@ public:
     // Runs one command on the open service of the slot; the argument is handed on untouched.
     ResultCode executeCMD(uint32_t index, CommandNumber command, void* args);
     // Sends CMD_CLOSE, frees the slot and deletes the service's objects; the handle becomes -1.
-    // The name must be the one the service was opened with.
+    // The name must be the one the service was opened with; another name changes nothing, and a
+    // null name sets the handle to -1 without closing anything.
     ResultCode deleteObject(const char* name, int32_t* handle);
     // ERR_MGR_INVALID_INDEX for an index above 9 or a free slot.
     ResultCode validateIndex(uint32_t index) const;

@@ -105,20 +105,12 @@ protected:
         return commands;
     }
 
-    // The messages of the text lines written under the function's name, in order; only those of
-    // the service's log when a service is named (its LogName is the service's name).
+    // The messages written under the function's name; only the service's when one is named (its
+    // LogName is the service's name).
     std::vector<std::string> messagesOf(const std::string& function,
                                         const std::string& service = "") const
     {
-        std::vector<std::string> messages;
-        for (const LogRecord& line : recorder_.textLines()) {
-            size_t bar = line.context.find('|');
-            if (bar != std::string::npos && line.context.substr(bar + 1) == function &&
-                (service.empty() || line.logName == service)) {
-                messages.push_back(line.message);
-            }
-        }
-        return messages;
+        return recorder_.messagesOf(function, service);
     }
 
     std::string folder_;

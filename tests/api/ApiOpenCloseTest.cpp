@@ -111,7 +111,9 @@ TEST_P(ApiOpenClose, NullPointersFromTheApplicationAreRefused)
     ASSERT_EQ(SUCCESS, siu_.open("SIU1", &handle));
     EXPECT_EQ(ERR_MGR_INVALID_POINTER, siu_.close("SIU1", nullptr));
     EXPECT_EQ(ERR_CFG_INVALID_SERVICE_NAME, siu_.close(nullptr, &handle));
-    EXPECT_EQ(0, handle);
+    EXPECT_EQ(-1, handle);
+    int status = 0;
+    EXPECT_EQ(SUCCESS, siu_.getDeviceStatus(0, &status)) << "the service is still open";
     EXPECT_EQ(std::vector<std::string>{resetCommand(GetParam())}, takeCommands());
 }
 

@@ -61,26 +61,13 @@ protected:
 
     bool inUse(int index) const { return manager_->slots[index].client != nullptr; }
 
-    // The text lines written under the function's name, in order.
     std::vector<LogRecord> linesOf(const std::string& function) const
     {
-        std::vector<LogRecord> found;
-        for (const LogRecord& line : recorder_.textLines()) {
-            size_t bar = line.context.find('|');
-            if (bar != std::string::npos && line.context.substr(bar + 1) == function) {
-                found.push_back(line);
-            }
-        }
-        return found;
+        return recorder_.linesOf(function);
     }
-
     std::vector<std::string> messagesOf(const std::string& function) const
     {
-        std::vector<std::string> messages;
-        for (const LogRecord& line : linesOf(function)) {
-            messages.push_back(line.message);
-        }
-        return messages;
+        return recorder_.messagesOf(function);
     }
 
     FixedFiles files_;  // first, so that it goes last

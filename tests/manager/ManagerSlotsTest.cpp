@@ -147,8 +147,11 @@ TEST_F(ManagerTest, NullPointersFromTheApplicationAreRefused)
     ASSERT_EQ(SUCCESS, open("SIU1", &handle));
     EXPECT_EQ(ERR_MGR_INVALID_POINTER, manager_->deleteObject("SIU1", nullptr));
     EXPECT_EQ(ERR_CFG_INVALID_SERVICE_NAME, manager_->deleteObject(nullptr, &handle));
-    EXPECT_EQ(0, handle);
+    EXPECT_EQ(-1, handle);
     EXPECT_TRUE(inUse(0));
+    EXPECT_TRUE(messagesOf("executeCMD").empty());
+    ASSERT_EQ(SUCCESS, open("SIU1", &handle));
+    EXPECT_EQ(0, handle);
 }
 
 TEST_F(ManagerTest, LoggingSwitchedOffOpensTheServiceWithoutAnyLine)

@@ -134,6 +134,30 @@ std::vector<LogRecord> LogRecorder::dumps() const
     return recordsOfKind(RECORDED_DUMP);
 }
 
+std::vector<LogRecord> LogRecorder::linesOf(const std::string& function,
+                                            const std::string& logName) const
+{
+    std::vector<LogRecord> found;
+    for (const LogRecord& line : textLines()) {
+        size_t bar = line.context.find('|');
+        if (bar != std::string::npos && line.context.substr(bar + 1) == function &&
+            (logName.empty() || line.logName == logName)) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> LogRecorder::messagesOf(const std::string& function,
+                                                 const std::string& logName) const
+{
+    std::vector<std::string> messages;
+    for (const LogRecord& line : linesOf(function, logName)) {
+        messages.push_back(line.message);
+    }
+    return messages;
+}
+
 void LogRecorder::clear()
 {
     if (auto clearCalls = reinterpret_cast<RecorderClear>(entry("recorderClear"))) {

@@ -48,6 +48,13 @@ public:
     std::vector<LogRecord> records() const;
     std::vector<LogRecord> textLines() const;
     std::vector<LogRecord> dumps() const;
+    // The text lines whose context names the function ("ThrId:<id>|<function>"), in order; only
+    // those given that log name when one is given.
+    std::vector<LogRecord> linesOf(const std::string& function,
+                                   const std::string& logName = "") const;
+    // The messages of those lines.
+    std::vector<std::string> messagesOf(const std::string& function,
+                                        const std::string& logName = "") const;
     void clear();
     std::string libraryPath() const;  // the file the loaded library came from
     int overlaps() const;             // calls that began while another was inside the library
