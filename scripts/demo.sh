@@ -11,19 +11,20 @@ build=${VARKO_BUILD_DIR:-$top/build}/x86_64
 protocol=Varko485
 
 usage() { sed -n '2,7s/^# \{0,1\}//p' "$0"; }
+fail() { echo "demo.sh: $*" >&2; exit 1; }
 while [ $# -gt 0 ]; do
     case $1 in
         --protocol) protocol=${2:-}; shift $(($# > 1 ? 2 : 1)) ;;
         --help) usage; exit 0 ;;
-        *) echo "demo.sh: unknown argument $1" >&2; usage >&2; exit 1 ;;
+        *) usage >&2; fail "unknown argument $1" ;;
     esac
 done
 case $protocol in
     Varko485|VarkoDireto) ;;
-    *) echo "demo.sh: --protocol takes Varko485 or VarkoDireto" >&2; exit 1 ;;
+    *) fail "--protocol takes Varko485 or VarkoDireto" ;;
 esac
 for tool in cmake socat x86_64-w64-mingw32-g++-posix /usr/lib/wine/wine64; do
-    command -v "$tool" >/dev/null || { echo "demo.sh: $tool is missing; run bash scripts/test.sh first" >&2; exit 1; }
+    command -v "$tool" >/dev/null || fail "$tool is missing; run bash scripts/test.sh first"
 done
 
 demo=$build/demo
@@ -31,11 +32,11 @@ mkdir -p "$demo"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-x86_64.cmake" \
           -DCMAKE_BUILD_TYPE=Release >"$demo/build.log" 2>&1 ||
-        { tail -n 30 "$demo/build.log"; echo "demo.sh: configuring failed ($demo/build.log)"; exit 1; }
+        { tail -n 30 "$demo/build.log"; fail "configuring failed ($demo/build.log)"; }
 fi
 cmake --build "$build" -j "$(nproc)" --target VarkoTrelmo log_standin VarkoBoard VarkoTerminal \
       >>"$demo/build.log" 2>&1 ||
-    { tail -n 30 "$demo/build.log"; echo "demo.sh: building failed ($demo/build.log)"; exit 1; }
+    { tail -n 30 "$demo/build.log"; fail "building failed ($demo/build.log)"; }
 
 # A prefix of the demonstration's own, so that nothing the tests left in C:\Varko\VarkoAPI\ of
 # theirs takes the place of the demonstration's INI file or log library.
@@ -78,7 +79,7 @@ board_output=$demo/board.txt
     >"$board_output" 2>&1 &
 board_pid=$!
 for _ in $(seq 200); do grep -q serving "$board_output" 2>/dev/null && break; sleep 0.05; done
-grep -q serving "$board_output" || { cat "$board_output"; echo "demo.sh: the board stand-in did not start"; exit 1; }
+grep -q serving "$board_output" || { cat "$board_output"; fail "the board stand-in did not start"; }
 
 stderr_file=$demo/library-stderr.txt
 echo "== VarkoTerminal.exe, service SIU1, $protocol framing, COM10 <-> board stand-in on COM11"

@@ -44,7 +44,8 @@ struct CommandLines {
 TEST_F(ManagerCommandTest, EveryCommandIsLoggedBetweenItsBeginAndEndLines)
 {
     const CommandLines cases[] = {
-        {CMD_GET_DEVICE_STATUS, true, SUCCESS, "Begin Command str = CMD_GET_DEVICE_STATUS command = 4",
+        {CMD_GET_DEVICE_STATUS, true, SUCCESS,
+         "Begin Command str = CMD_GET_DEVICE_STATUS command = 4",
          "End Command str = CMD_GET_DEVICE_STATUS Command = 4, return = 0 0x0 SUCCESS"},
         {CMD_GET_DEVICE_STATUS, false, ERR_CMD_INVALID_PARAMETER,
          "Begin Command str = CMD_GET_DEVICE_STATUS command = 4",
@@ -61,7 +62,8 @@ TEST_F(ManagerCommandTest, EveryCommandIsLoggedBetweenItsBeginAndEndLines)
     for (const CommandLines& c : cases) {
         recorder_.clear();
         int status = 0;
-        EXPECT_EQ(c.result, manager_->executeCMD(handle_, c.command, c.withArgument ? &status : nullptr));
+        void* argument = c.withArgument ? &status : nullptr;
+        EXPECT_EQ(c.result, manager_->executeCMD(handle_, c.command, argument));
         std::vector<LogRecord> lines = linesOf("executeCMD");
         ASSERT_EQ(c.result == SUCCESS ? 2u : 3u, lines.size()) << c.begin;
         EXPECT_EQ(c.begin, lines[0].message);
