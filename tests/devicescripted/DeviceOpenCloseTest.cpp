@@ -3,12 +3,14 @@
 // a device that holds no element map, and the handlers' log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "ScriptedDevice.h"
+#include "common/SystemWrappers.h"
 #include "device/CommandArgs.h"
 #include "device/ElementNames.h"
 
@@ -174,7 +176,12 @@ TEST_F(DeviceLogLines, BuzzerLogsItsSettingBeforeTheExchange)
         EXPECT_EQ(messages(LOG_INF, "CmdSetBuzzer"), Lines{texts[value]});
         ASSERT_GT(script_.writes.size(), written);
         EXPECT_NE(script_.writes[written].find("B" + std::to_string(value)), std::string::npos);
+        // The background thread logs on its own; only this thread's lines follow the call.
         std::vector<LogRecord> records = recorder_.records();
+        uint32_t self = getCurrentThreadId();
+        records.erase(std::remove_if(records.begin(), records.end(),
+                                     [self](const LogRecord& r) { return r.threadId != self; }),
+                      records.end());
         ASSERT_FALSE(records.empty());
         EXPECT_EQ(records.front().message, texts[value]) << "before anything the framing logs";
     }
