@@ -28,6 +28,10 @@ std::string iniText(const FramingSettings& s)
 FramingTransport::~FramingTransport()
 {
     transport_.reset();
+    // What the service manager does at a service's end: the Logger leaves its semaphore open.
+    if (logger_.lock) {
+        destroySemaphore(logger_.logName, &logger_.lock);
+    }
     logger_.clear();
 }
 
