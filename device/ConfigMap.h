@@ -54,9 +54,13 @@ public:
     ConfigMap& operator=(const ConfigMap&) = delete;
 
     // Moves *cursor over the distinct command texts: null -> first, a text -> the next one, or
-    // null after the last. ERR_CMD_NOT_SUPPORTED (cursor null) for an empty list or an unknown text.
+    // null after the last. ERR_CMD_NOT_SUPPORTED (*cursor null) for an empty list or an unknown
+    // text, and for a null cursor.
     ResultCode GetNextCommand(const char** cursor);
+    // Replaces the command's reply with a copy of reply. ERR_CMD_NOT_SUPPORTED for a null text or
+    // an unknown command; ERR_GEN_INTERNAL_ERROR, with no reply left, when the copy fails.
     ResultCode SetCommandResponse(const char* command, const char* reply);
+    // *reply: the command's last reply (null before the first), owned by the map.
     ResultCode GetCommandResponse(const char* command, const char** reply);
     // Fills the group's array of SENSOR_ARRAY_SIZE entries: 1, then each element's state code.
     ResultCode ProcessGetSensorResponse(int32_t group, int32_t* values);
@@ -72,4 +76,17 @@ public:
     SetPortsCommand* setPorts = nullptr;
     Config* config;
     Logger* log;
+
+private:
+    void AddSensorsInfo();
+    void AddSensorInfo(int group, int row);
+    void AddIndicatorInfo();
+    void AddSetPortsCommand();
+    BoardCommand* FindOrAddCommand(const char* text);
+    BoardCommand* FindCommand(const char* text) const;
+    void FreeSensorsInfo();
+    void FreeIndicatorInfo();
+    void FreeCommands();
+    void FreeSetPortsCommand();
+    void Clear();
 };
