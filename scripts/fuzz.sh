@@ -20,6 +20,13 @@ fi
 source "$top/scripts/native-env.sh"
 work=$build/fuzz-work/$target found=$build/fuzz-found/$target
 mkdir -p "$work" "$found"
+# Several jobs write their logs as fuzz-<n>.log into the working folder: one of the target's own.
+cd "$work/.."
+parallel=()
+if [ "$jobs" -gt 1 ]; then
+    parallel=(-jobs="$jobs" -workers="$jobs")
+    mkdir -p "$target-logs" && cd "$target-logs"
+fi
 # libFuzzer writes new inputs into the first folder only, so the committed corpus stays as it is.
-exec "$program" -max_total_time=$((minutes * 60)) -print_final_stats=1 -jobs="$jobs" \
-    -workers="$jobs" -artifact_prefix="$found/" "$work" "$top/tests/native/fuzz/corpus/$target"
+exec "$program" -max_total_time=$((minutes * 60)) -print_final_stats=1 "${parallel[@]}" \
+    -artifact_prefix="$found/" "$work" "$top/tests/native/fuzz/corpus/$target"

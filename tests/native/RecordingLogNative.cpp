@@ -1,8 +1,11 @@
 // The recording log library in the native build: the same entry points as the tests' recording
 // Log.dll, linked into the test program and registered as the Log.dll beside it, where
-// LogRecorder loads it from. Each call is kept in memory until the tests read it back.
+// LogRecorder loads it from. Each call is kept in memory until the tests read it back. Like a
+// DLL with a runtime of its own, it takes its memory from malloc, past the operators new and
+// delete that a test program may replace to count or fail its own allocations.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -15,26 +18,57 @@
 
 namespace {
 
+template <typename T>
+struct MallocAllocator {
+    typedef T value_type;
+    MallocAllocator() = default;
+    template <typename U>
+    MallocAllocator(const MallocAllocator<U>&)
+    {
+    }
+    T* allocate(size_t count)
+    {
+        void* memory = std::malloc(count * sizeof(T));
+        if (!memory) {
+            std::abort();  // the tests cannot go on without their record
+        }
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t) { std::free(memory); }
+    template <typename U>
+    bool operator==(const MallocAllocator<U>&) const
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const MallocAllocator<U>&) const
+    {
+        return false;
+    }
+};
+
+typedef std::basic_string<char, std::char_traits<char>, MallocAllocator<char>> Text;
+
 // A call with copies of everything it was given.
 struct StoredCall {
     int kind;
     int level;
-    std::string logPath, logName, module, context, message, function, label;
-    std::string data;
+    Text logPath, logName, module, context, message, function, label;
+    Text data;
     bool hasData;
     int length;
     unsigned threadId;
 };
 
 // A deque keeps its elements in place as it grows, so handed-out texts stay valid.
-std::deque<StoredCall> calls;
+std::deque<StoredCall, MallocAllocator<StoredCall>> calls;
 std::mutex callsLock;
 std::atomic<int> callsInside{0};
 std::atomic<int> overlaps{0};
 std::atomic<int> callDelay{0};
-std::string libraryPath;
+std::string libraryPath;  // set before any test runs
 
-std::string copyOf(const char* text)
+Text copyOf(const char* text)
 {
     return text ? text : "";
 }
@@ -74,9 +108,8 @@ int logBuffer(const char* logPath, const char* logName, int level, const char* m
 {
     InsideCall inside;
     bool copyBytes = data && length > 0;
-    std::string bytes = copyBytes ? std::string(static_cast<const char*>(data),
-                                              static_cast<size_t>(length))
-                                : std::string();
+    Text bytes = copyBytes ? Text(static_cast<const char*>(data), static_cast<size_t>(length))
+                           : Text();
     store({RECORDED_DUMP, level, copyOf(logPath), copyOf(logName), copyOf(module), "", "",
            copyOf(function), copyOf(label), bytes, data != nullptr, length, getCurrentThreadId()});
     return 0;
