@@ -120,6 +120,39 @@ ResultCode waitObject(WaitableHandle handle, int milliseconds)
     return waitHandleTimeout(handle, milliseconds);
 }
 
+static_assert(sizeof(INIT_ONCE) == sizeof(ProcessLock::once), "one-time state does not fit");
+static_assert(sizeof(CRITICAL_SECTION) <= sizeof(ProcessLock::section) &&
+                  alignof(CRITICAL_SECTION) <= alignof(ProcessLock),
+              "critical section does not fit");
+
+namespace {
+
+CRITICAL_SECTION* sectionOf(ProcessLock* lock)
+{
+    return reinterpret_cast<CRITICAL_SECTION*>(lock->section);
+}
+
+BOOL CALLBACK setUpSection(INIT_ONCE* /*once*/, void* section, void** /*context*/)
+{
+    InitializeCriticalSection(static_cast<CRITICAL_SECTION*>(section));
+    return TRUE;
+}
+
+}  // namespace
+
+void enterProcessLock(ProcessLock* lock)
+{
+    // The set-up step never fails, so the one-time call always completes.
+    InitOnceExecuteOnce(reinterpret_cast<INIT_ONCE*>(&lock->once), setUpSection, sectionOf(lock),
+                        nullptr);
+    EnterCriticalSection(sectionOf(lock));
+}
+
+void leaveProcessLock(ProcessLock* lock)
+{
+    LeaveCriticalSection(sectionOf(lock));
+}
+
 ResultCode loadLibrary(LibraryHandle* library, const char* fileName)
 {
     *library = LoadLibraryA(fileName);
@@ -161,6 +194,12 @@ ResultCode joinThread(ThreadHandle thread)
 ResultCode waitThreadEnd(ThreadHandle thread)
 {
     return joinThread(thread);
+}
+
+ResultCode moveFile(const char* source, const char* target, bool replaceExisting)
+{
+    DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
+    return MoveFileExA(source, target, flags) ? SUCCESS : RESULT_SYSTEM_CALL_FAILED;
 }
 
 ResultCode sleepMs(int milliseconds)

@@ -1,6 +1,6 @@
-// Thin wrappers over the operating system's semaphores, waits, threads, dynamic libraries, sleep
-// and tick count, and the library directory modulePath. This header keeps windows.h out of the
-// rest of the library: the handle types below stand for the system's own handles.
+// Thin wrappers over the operating system's semaphores, waits, threads, dynamic libraries, file
+// moves, sleep and tick count, and the library directory modulePath. This header keeps windows.h
+// out of the rest of the library: the handle types below stand for the system's own handles.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,16 @@ ResultCode closeHandle(WaitableHandle* handle);
 ResultCode waitHandleTimeout(WaitableHandle handle, int milliseconds);
 ResultCode waitObject(WaitableHandle handle, int milliseconds);  // forwards to waitHandleTimeout
 
+// A lock for the threads of this process (a critical section). One of static storage needs no
+// set-up: its first use makes it, once, also when several threads arrive together, and it lasts
+// as long as the process. Entering and leaving cannot fail.
+struct ProcessLock {
+    void* once;  // the state of the one-time set-up, zero before it
+    alignas(void*) unsigned char section[48];  // room for the system's record on both targets
+};
+void enterProcessLock(ProcessLock* lock);
+void leaveProcessLock(ProcessLock* lock);
+
 // Libraries: -1 when the system call fails.
 ResultCode loadLibrary(LibraryHandle* library, const char* fileName);
 ResultCode freeLibrary(LibraryHandle library);
@@ -41,6 +51,11 @@ ResultCode startThread(ThreadHandle* thread, ThreadRoutine routine, void* parame
 ResultCode closeThread(ThreadHandle thread);
 ResultCode joinThread(ThreadHandle thread);
 ResultCode waitThreadEnd(ThreadHandle thread);  // forwards to joinThread
+
+// Files: puts source in target's place in one step, writing it through to the disk before it
+// returns. Without replaceExisting an existing target makes the move fail. -1 when it fails; the
+// target is then as it was.
+ResultCode moveFile(const char* source, const char* target, bool replaceExisting);
 
 // Time.
 ResultCode sleepMs(int milliseconds);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "libs/IniParse/IniFile.h"
+#include "libs/IniParse/IniWriter.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ const char* const NOT_DEFINED_TEXT = "NOT_DEFINED";
 const size_t SERVICE_NAME_MAX = 254;
 const int VALUE_BUFFER_SIZE = 256;
 const size_t INI_PATH_MAX = 255;
+// Room for a 32-bit number in decimal: a sign, ten digits and the NUL.
+const int NUMBER_TEXT_SIZE = 12;
 
 bool isRegularFile(const char* path)
 {
@@ -176,16 +179,54 @@ ResultCode Config::getDeviceConfig(const char* section, const char* key, int32_t
     return readInt32(value, [&](long* number) { return getDeviceConfig(section, key, number); });
 }
 
-ResultCode Config::readKey(ConfigKey key, const char** value)
+ResultCode Config::setDeviceConfig(ConfigKey key, const char* value)
 {
-    assert(key >= 0 && key < CONFIG_KEY_COUNT);
-    const char* service = items[CONFIG_SERVICE].value;
-    if (!service) {
+    if (!value) {
+        return RESULT_CFG_NO_VALUE;
+    }
+    // A line break would end the key line and start lines of its own, keys or headers that the
+    // reader then finds in place of other settings.
+    if (strpbrk(value, "\r\n")) {
+        return ERR_CFG_INVALID_VALUE;
+    }
+    // Unguarded, the rewrite could run at the same time as another process's on the same file.
+    if (!lock) {
+        return ERR_SEM_INVALID;
+    }
+    return holdingLock(lock, [&] { return writeKey(key, value); });
+}
+
+ResultCode Config::setDeviceConfig(ConfigKey key, long value)
+{
+    char text[NUMBER_TEXT_SIZE];
+    snprintf(text, sizeof(text), "%ld", value);
+    return setDeviceConfig(key, text);
+}
+
+ResultCode Config::setDeviceConfig(ConfigKey key, int32_t value)
+{
+    return setDeviceConfig(key, static_cast<long>(value));
+}
+
+ResultCode Config::checkBound() const
+{
+    if (!items[CONFIG_SERVICE].value) {
         return ERR_CFG_INVALID_SERVICE_NAME;
     }
     if (iniPath[0] == '\0') {
         return ERR_CFG_INI_FILE_NOT_FOUND;
     }
+    return SUCCESS;
+}
+
+ResultCode Config::readKey(ConfigKey key, const char** value)
+{
+    assert(key >= 0 && key < CONFIG_KEY_COUNT);
+    ResultCode bound = checkBound();
+    if (bound != SUCCESS) {
+        return bound;
+    }
+    const char* service = items[CONFIG_SERVICE].value;
     ConfigItem& item = items[key];
     if (!item.value) {
         if (!iniHasSection(service, iniPath)) {
@@ -213,5 +254,23 @@ ResultCode Config::readSectionKey(const char* section, const char* key, char** v
         return ERR_CFG_NOT_DEFINED;
     }
     *value = copyText(text);
+    return SUCCESS;
+}
+
+ResultCode Config::writeKey(ConfigKey key, const char* value)
+{
+    assert(key >= 0 && key < CONFIG_KEY_COUNT);
+    ResultCode bound = checkBound();
+    if (bound != SUCCESS) {
+        return bound;
+    }
+    const char* service = items[CONFIG_SERVICE].value;
+    // The write never creates the service's section.
+    if (!iniHasSection(service, iniPath)) {
+        return ERR_CFG_INVALID_SERVICE_NAME;
+    }
+    if (!iniWriteString(service, items[key].name, value, iniPath)) {
+        return ERR_CFG_NOT_DEFINED;
+    }
     return SUCCESS;
 }

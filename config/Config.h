@@ -1,7 +1,8 @@
 // The configuration of one open service: finds VarkoTrelmo.ini, is bound to the service's name
 // (the section of its settings), reads the 26 keys of the key table with a cache, and reads any
-// section and key for the element map. Every lookup holds the semaphore "VarkoTrelmo.ini" that all
-// processes using the library share. No operation throws.
+// section and key for the element map, and writes a key of the table back into the service's
+// section. Every lookup and every write holds the semaphore "VarkoTrelmo.ini" that all processes
+// using the library share. No operation throws.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,14 @@ public:
     ResultCode getDeviceConfig(const char* section, const char* key, long* value);
     ResultCode getDeviceConfig(const char* section, const char* key, int32_t* value);
 
+    // Writes value as the key's value in the service's section, which must exist already. The
+    // cache stays as it was: a key read before keeps handing out its old text. A value with a
+    // carriage return or a line feed is refused before the semaphore is taken, and so is every
+    // write when there is no semaphore to hold.
+    ResultCode setDeviceConfig(ConfigKey key, const char* value);
+    ResultCode setDeviceConfig(ConfigKey key, long value);  // as decimal text
+    ResultCode setDeviceConfig(ConfigKey key, int32_t value);
+
     char iniPath[256];
     char serviceName[256];  // read directly by the service manager and the element map
     int32_t status;         // 0, or ERR_CFG_INTERNAL_ERROR when construction failed
@@ -39,7 +48,10 @@ public:
     SemaphoreHandle lock;
 
 private:
-    // The lookups' steps while the semaphore is held; they may throw std::bad_alloc.
+    // The steps of the lookups and of the write while the semaphore is held; they may throw
+    // std::bad_alloc.
+    ResultCode checkBound() const;
     ResultCode readKey(ConfigKey key, const char** value);
     ResultCode readSectionKey(const char* section, const char* key, char** value);
+    ResultCode writeKey(ConfigKey key, const char* value);
 };

@@ -2,6 +2,7 @@
 // data dumps it hands to the log library under its named semaphore.
 #include "log/Logger.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,22 @@ bool levelWanted(uint32_t mask, int level)
     return level >= 0 && level < 32 && (mask >> level & 1u) != 0;
 }
 
+// "COM" and one or more digits, in any letter case: the name of a serial port. A port's lock is
+// named after its port text and the Logger's after LogName, so a service on COM7 logging as COM8
+// and one on COM8 logging as COM7 would each hold one of the two locks and wait for the other.
+bool namesASerialPort(const char* value)
+{
+    if (_strnicmp(value, "COM", 3) != 0 || value[3] == '\0') {
+        return false;
+    }
+    for (const char* digit = value + 3; *digit != '\0'; ++digit) {
+        if (!isdigit(static_cast<unsigned char>(*digit))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 char* copyText(const char* text)
 {
     size_t size = strlen(text) + 1;
@@ -89,6 +106,9 @@ ResultCode Logger::initialize(Config* config)
         logPath = copyPathWithBackslash(value);
         if ((result = config->getDeviceConfig(CONFIG_LOG_NAME, &value)) != SUCCESS) {
             return result;
+        }
+        if (namesASerialPort(value)) {
+            return ERR_CFG_INVALID_VALUE;
         }
         logName = copyText(value);
         bool levelsRead = config->getDeviceConfig(CONFIG_LOG_LEVEL, &value) == SUCCESS;

@@ -31,6 +31,8 @@ public:
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
+    // Reads the four keys; a LogName that is a serial port's name (COM and digits, any letter
+    // case) is refused with ERR_CFG_INVALID_VALUE, since the ports' locks are named after them.
     ResultCode initialize(Config* config);
     void clear();
     void write(int level, const char* function, const char* message);

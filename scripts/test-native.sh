@@ -8,6 +8,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/native}
 jobs=$(nproc)
 source "$top/scripts/native-env.sh"
+# The run's named semaphores, which its processes share, are removed when it ends.
+export VARKO_NATIVE_SEMAPHORES=varko-native-$$
+trap 'rm -f /dev/shm/sem.$VARKO_NATIVE_SEMAPHORES.*' EXIT
 
 log="$build.log"
 mkdir -p "$build"

@@ -31,6 +31,28 @@ void cutComment(char* value)
     }
 }
 
+// The quoting mode of copyBounded: room counts the bytes before the NUL.
+int copyQuoted(char* destination, int room, const char* source)
+{
+    int written = 0;
+    if (room >= 2) {
+        destination[written++] = '"';
+        for (; *source != '\0'; ++source) {
+            int needed = *source == '"' ? 2 : 1;
+            if (written + needed + 1 > room) {
+                break;
+            }
+            if (*source == '"') {
+                destination[written++] = '\\';
+            }
+            destination[written++] = *source;
+        }
+        destination[written++] = '"';
+    }
+    destination[written] = '\0';
+    return written;
+}
+
 }  // namespace
 
 bool isIniBlank(char c)
@@ -112,6 +134,9 @@ int copyBounded(char* destination, int size, const char* source, CopyMode mode)
 {
     assert(destination && source && size > 0);
     assert(!startsInside(destination, source));
+    if (mode == COPY_QUOTE) {
+        return copyQuoted(destination, size - 1, source);
+    }
     int written = 0;
     while (*source != '\0' && written < size - 1) {
         if (mode == COPY_UNESCAPE && isEscapedQuote(source)) {
@@ -121,6 +146,13 @@ int copyBounded(char* destination, int size, const char* source, CopyMode mode)
     }
     destination[written] = '\0';
     return written;
+}
+
+bool needsQuotes(const char* value)
+{
+    assert(value);
+    size_t length = strlen(value);
+    return strpbrk(value, "\";#") != nullptr || (length > 0 && value[length - 1] == ' ');
 }
 
 char* cleanValue(char* value, bool* quoted)

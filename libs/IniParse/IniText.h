@@ -51,12 +51,20 @@ bool splitKeyLine(char* line, IniKeyLine* key);
 enum CopyMode {
     COPY_PLAIN,     // the text unchanged
     COPY_UNESCAPE,  // a quoted value: each escaped double quote becomes one double quote
+    COPY_QUOTE,     // a value to write: enclosed in double quotes, each of its own after a '\'
 };
 
 // Copies source into destination, a buffer of size bytes, writing at most size - 1 bytes and a
 // NUL; the number of bytes written before the NUL. The destination may lie before the source in
 // the same buffer (a value moved towards the start of its line), but not inside the source.
+// Enclosing in quotes cuts the content so that the closing quote fits, and ends it before a
+// double quote whose escape no longer fits; a buffer without room for both quotes gets an empty
+// text.
 int copyBounded(char* destination, int size, const char* source, CopyMode mode);
+
+// A value to write needs quotes to read back as it is: it holds a double quote, a ';' or a '#',
+// or it ends with a space, which the reader would cut.
+bool needsQuotes(const char* value);
 
 // Cleans a value in place: cuts a comment that stands outside double quotes and the trailing
 // blanks (the line end among them) and takes off enclosing double quotes. Returns where the

@@ -156,11 +156,12 @@ bool parse(int argc, char** argv, Options* options)
     return true;
 }
 
+// The end is reckoned in 64 bits: the seconds allowed in milliseconds pass the 32-bit range.
 void serveUntilStopped(int seconds)
 {
     const DWORD STEP_MS = 100;
-    DWORD start = GetTickCount();
-    while (!interrupted && (seconds == 0 || GetTickCount() - start < DWORD(seconds) * 1000)) {
+    ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    while (!interrupted && (seconds == 0 || GetTickCount64() < end)) {
         Sleep(STEP_MS);
     }
 }

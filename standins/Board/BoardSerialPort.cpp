@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "standins/Board/BoardLineSettings.h"
+
 BoardSerialPort::~BoardSerialPort()
 {
     close();
@@ -27,18 +29,7 @@ bool BoardSerialPort::open(const std::string& name, int baudRate)
     timeouts.WriteTotalTimeoutConstant = 2000;
     bool ready = GetCommState(port, &settings);
     if (ready) {
-        settings.BaudRate = static_cast<DWORD>(baudRate);
-        settings.ByteSize = 8;
-        settings.Parity = NOPARITY;
-        settings.StopBits = ONESTOPBIT;
-        settings.fBinary = TRUE;
-        settings.fParity = FALSE;
-        settings.fOutxCtsFlow = FALSE;
-        settings.fOutxDsrFlow = FALSE;
-        settings.fDtrControl = DTR_CONTROL_ENABLE;
-        settings.fRtsControl = RTS_CONTROL_ENABLE;
-        settings.fOutX = FALSE;
-        settings.fInX = FALSE;
+        setBoardLine(&settings, baudRate);
         ready = SetCommState(port, &settings) && SetCommTimeouts(port, &timeouts) &&
                 PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
     }
@@ -65,8 +56,15 @@ bool BoardSerialPort::isOpen() const
 int BoardSerialPort::readByte(uint8_t* byte)
 {
     DWORD got = 0;
-    if (!handle_ || !ReadFile(handle_, byte, 1, &got, nullptr)) {
-        lastError_ = handle_ ? GetLastError() : ERROR_INVALID_HANDLE;
+    if (!handle_) {
+        lastError_ = ERROR_INVALID_HANDLE;
+        return -1;
+    }
+    if (!ReadFile(handle_, byte, 1, &got, nullptr)) {
+        lastError_ = GetLastError();
+        // Whatever line error failed the read, clear it so that the next read can go through.
+        DWORD errors = 0;
+        ClearCommError(handle_, &errors, nullptr);
         return -1;
     }
     return got == 1 ? 1 : 0;

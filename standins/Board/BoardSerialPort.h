@@ -17,7 +17,8 @@ public:
     void close();
     bool isOpen() const;
 
-    // 1 with *byte set, 0 when nothing came within the poll time, -1 when the read failed.
+    // 1 with *byte set, 0 when nothing came within the poll time, -1 when the read failed (the
+    // line's error state is then cleared).
     int readByte(uint8_t* byte);
     bool write(const std::string& bytes);
     // The system's error number of the last failed call.

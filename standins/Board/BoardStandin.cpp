@@ -100,7 +100,8 @@ void BoardStandin::serve()
         if (got == 1) {
             onByte(byte);
         } else if (got < 0) {
-            // A line that fails keeps failing; do not spin on it.
+            // The failed read cleared the line's error state; a line that fails for good is
+            // tried again once a poll time, not in a tight loop.
             pause(BoardSerialPort::POLL_MS);
         }
     }

@@ -1,10 +1,14 @@
 // Log.dll for terminals without a log library of their own: appends every text line and data dump
-// to <logPath><logName>_<YYYYMMDD>.log, opening and closing the file within each call so that
-// several processes can share one file (the callers take turns on a semaphore named after it).
+// to <logPath><logName>_<YYYYMMDD>.log. Each entry, its dump included, is formatted whole and then
+// appended with a single write on a handle opened for appending within the call, so that several
+// processes and threads can share one file, whether their callers take turns or not, without
+// losing or mixing entries.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -12,6 +16,12 @@ const char* const LEVEL_TAGS[] = {"INI", "FIM", "WRN", "ERR", "DBG", "INF", "STA
 const int LEVEL_COUNT = sizeof(LEVEL_TAGS) / sizeof(LEVEL_TAGS[0]);
 const int BYTES_PER_LINE = 16;
 const size_t FILE_NAME_SIZE = 1024;
+// Another program may hold the file for a moment without sharing it (a viewer, a rotation, a
+// deletion in progress): the open is tried again for about this long before the entry is given up.
+const int OPEN_TRIES = 20;
+const DWORD OPEN_RETRY_MILLISECONDS = 10;
+// The byte that writers lock while they append: at 2^62, where no log ever reaches.
+const DWORD TURN_BYTE_OFFSET_HIGH = 0x40000000;
 
 const char* textOrEmpty(const char* text)
 {
@@ -42,39 +52,91 @@ void makeFoldersOf(const char* fileName)
     }
 }
 
-// Opens the day's file for appending; null when its name does not fit or it cannot be opened.
-FILE* openLogFile(const char* logPath, const char* logName, const SYSTEMTIME& now)
+bool openRefusedForNow(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED;
+}
+
+// Opens a file for appending only, so that every write lands at its end whoever else writes it;
+// the read access is what a byte-range lock asks for.
+HANDLE openForAppending(const char* fileName)
+{
+    for (int attempt = 1;; ++attempt) {
+        HANDLE file = CreateFileA(fileName, GENERIC_READ | FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || attempt == OPEN_TRIES ||
+            !openRefusedForNow(GetLastError())) {
+            return file;
+        }
+        Sleep(OPEN_RETRY_MILLISECONDS);
+    }
+}
+
+// Writes the entry with one call. Where appending is not one step of the file system (wine finds
+// the end and then writes there, and so may a network share), writers also take turns on a byte
+// far beyond any log's end, which no reader touches; a file system without locks goes without.
+// An entry too long for one call is refused.
+bool writeWhole(HANDLE file, const std::string& entry)
+{
+    DWORD size = static_cast<DWORD>(entry.size());
+    if (size != entry.size()) {
+        return false;
+    }
+    OVERLAPPED turn = {};
+    turn.OffsetHigh = TURN_BYTE_OFFSET_HIGH;
+    bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
+    DWORD written = 0;
+    bool whole = WriteFile(file, entry.data(), size, &written, nullptr) && written == size;
+    if (locked) {
+        UnlockFileEx(file, 0, 1, 0, &turn);
+    }
+    return whole;
+}
+
+// Appends one whole entry to the day's file of the log: 0 when all of it was written, else -1.
+int appendToLog(const char* logPath, const char* logName, const SYSTEMTIME& now,
+                const std::string& entry)
 {
     char fileName[FILE_NAME_SIZE];
     int length = snprintf(fileName, sizeof(fileName), "%s%s_%04d%02d%02d.log",
                           textOrEmpty(logPath), textOrEmpty(logName), now.wYear, now.wMonth,
                           now.wDay);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof(fileName)) {
-        return nullptr;
+        return -1;
     }
     makeFoldersOf(fileName);
-    return fopen(fileName, "ab");
+    HANDLE file = openForAppending(fileName);
+    if (file == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    bool whole = writeWhole(file, entry);
+    CloseHandle(file);
+    return whole ? 0 : -1;
 }
 
 // Every text is written as data, one field after a blank.
-void putField(FILE* file, const char* text)
+void putField(std::string& entry, const char* text)
 {
-    fputc(' ', file);
-    fputs(textOrEmpty(text), file);
+    entry += ' ';
+    entry += textOrEmpty(text);
 }
 
 // "YYYY-MM-DD HH:MM:SS.mmm TAG module", the start of every entry.
-void putHeader(FILE* file, const SYSTEMTIME& now, int level, const char* module)
+void putHeader(std::string& entry, const SYSTEMTIME& now, int level, const char* module)
 {
     char tag[16];
-    fprintf(file, "%04d-%02d-%02d %02d:%02d:%02d.%03d %s", now.wYear, now.wMonth, now.wDay,
-            now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
-            levelTag(level, tag, sizeof(tag)));
-    putField(file, module);
+    char header[64];
+    snprintf(header, sizeof(header), "%04d-%02d-%02d %02d:%02d:%02d.%03d %s", now.wYear,
+             now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
+             levelTag(level, tag, sizeof(tag)));
+    entry += header;
+    putField(entry, module);
 }
 
 // One dump line: offset, 16 bytes as hex in two groups of eight, the printable ones as text.
-void putDumpLine(FILE* file, const unsigned char* bytes, int offset, int count)
+void putDumpLine(std::string& entry, const unsigned char* bytes, int offset, int count)
 {
     static const char HEX[] = "0123456789ABCDEF";
     char hex[BYTES_PER_LINE * 3 + 2];
@@ -91,34 +153,35 @@ void putDumpLine(FILE* file, const unsigned char* bytes, int offset, int count)
     }
     hex[at] = '\0';
     ascii[BYTES_PER_LINE] = '\0';
-    fprintf(file, "    %08X %s  %s\r\n", static_cast<unsigned>(offset), hex, ascii);
+    char line[sizeof(hex) + sizeof(ascii) + 32];
+    snprintf(line, sizeof(line), "    %08X %s  %s\r\n", static_cast<unsigned>(offset), hex, ascii);
+    entry += line;
 }
 
-void putDump(FILE* file, const unsigned char* bytes, int length)
+void putDump(std::string& entry, const unsigned char* bytes, int length)
 {
     for (int offset = 0; offset < length; offset += BYTES_PER_LINE) {
         int count = length - offset < BYTES_PER_LINE ? length - offset : BYTES_PER_LINE;
-        putDumpLine(file, bytes + offset, offset, count);
+        putDumpLine(entry, bytes + offset, offset, count);
     }
 }
 
-// 0 when everything reached the file, -1 otherwise; closes the file in either case.
-int finish(FILE* file)
+// Formats one entry, its header and then what compose adds, and appends it to today's file of the
+// log; -1 when it cannot be formatted or not be written whole.
+template <typename Compose>
+int writeEntry(const char* logPath, const char* logName, int level, const char* module,
+               Compose compose)
 {
-    bool failed = ferror(file) != 0;
-    return fclose(file) == 0 && !failed ? 0 : -1;
-}
-
-// Opens today's file of the log and writes the head of one entry; null when it cannot be opened.
-FILE* beginEntry(const char* logPath, const char* logName, int level, const char* module)
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILE* file = openLogFile(logPath, logName, now);
-    if (file) {
-        putHeader(file, now, level, module);
+    try {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        std::string entry;
+        putHeader(entry, now, level, module);
+        compose(entry);
+        return appendToLog(logPath, logName, now, entry);
+    } catch (const std::bad_alloc&) {
+        return -1;
     }
-    return file;
 }
 
 }  // namespace
@@ -126,28 +189,24 @@ FILE* beginEntry(const char* logPath, const char* logName, int level, const char
 extern "C" int add(const char* logPath, const char* logName, int level, const char* module,
                    const char* context, const char* message)
 {
-    FILE* file = beginEntry(logPath, logName, level, module);
-    if (!file) {
-        return -1;
-    }
-    putField(file, context);
-    putField(file, message);
-    fputs("\r\n", file);
-    return finish(file);
+    return writeEntry(logPath, logName, level, module, [&](std::string& entry) {
+        putField(entry, context);
+        putField(entry, message);
+        entry += "\r\n";
+    });
 }
 
 extern "C" int logBuffer(const char* logPath, const char* logName, int level, const char* module,
                          const char* function, const char* label, const void* data, int length)
 {
-    FILE* file = beginEntry(logPath, logName, level, module);
-    if (!file) {
-        return -1;
-    }
-    putField(file, function);
-    putField(file, label);
-    fprintf(file, " (%d bytes)\r\n", length);
-    if (data && length > 0) {
-        putDump(file, static_cast<const unsigned char*>(data), length);
-    }
-    return finish(file);
+    return writeEntry(logPath, logName, level, module, [&](std::string& entry) {
+        putField(entry, function);
+        putField(entry, label);
+        char count[32];
+        snprintf(count, sizeof(count), " (%d bytes)\r\n", length);
+        entry += count;
+        if (data && length > 0) {
+            putDump(entry, static_cast<const unsigned char*>(data), length);
+        }
+    });
 }

@@ -79,6 +79,16 @@ TEST(BoardConsole, ExitCodesTellHelpWrongArgumentsAndUnusablePort)
     EXPECT_EQ(runToEnd("--port COM10 --state C:\\no\\such\\board.txt"), 2);
 }
 
+TEST(BoardConsole, ServingTimeBeyondTheTickCountsRangeDoesNotWrap)
+{
+    PtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.error();
+    // 4294968 s are 4294968000 ms, which a 32-bit product would cut to 704 ms.
+    BoardProcess board;
+    ASSERT_TRUE(board.start(std::string("--port ") + pair.first() + " --quiet --seconds 4294968"));
+    EXPECT_EQ(board.wait(4000), -1) << "ended instead of serving on";
+}
+
 TEST(BoardConsole, ServesTheStateFileUntilItsTimeIsUp)
 {
     PtyPair pair;

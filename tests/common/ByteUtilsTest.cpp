@@ -18,11 +18,16 @@ TEST(XorChecksum, CoversBothEndsAndNothingWhenReversed)
     EXPECT_EQ('b' ^ 'c', xorChecksum(ABC, 1, 2));
 }
 
-TEST(XorChecksum, FrameOfVersionCommand)
+TEST(XorChecksum, CheckBytesOfTheVersionRequestInBothFramings)
 {
-    // The Varko485 frame of "V": its check byte covers STX, the command and ETX.
-    const uint8_t frame[] = {0x04, 0x48, 0x29, 0x02, 0x56, 0x03};
-    EXPECT_EQ(0x57, xorChecksum(frame, 3, 5));
+    // VarkoDireto: STX "V" ETX, its check byte over all three.
+    const uint8_t direto[] = {0x02, 0x56, 0x03};
+    EXPECT_EQ(0x57, xorChecksum(direto, 0, 2));
+    // Varko485: EOT, the address 'H' ')', STX "V" ETX, its check byte over the whole frame from
+    // EOT; the same bytes from STX on would give the VarkoDireto check.
+    const uint8_t varko485[] = {0x04, 0x48, 0x29, 0x02, 0x56, 0x03};
+    EXPECT_EQ(0x32, xorChecksum(varko485, 0, 5));
+    EXPECT_EQ(0x57, xorChecksum(varko485, 3, 5));
 }
 
 TEST(HexToBytes, DecodesPairsAndUpperCasesInPlace)

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/SystemWrappers.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -18,16 +20,6 @@ std::string uniqueName(const char* label)
 {
     return std::string("varko-test-") + label + "-" + std::to_string(getTickCount()) + "-" +
            std::to_string(reinterpret_cast<uintptr_t>(&label) & 0xFFFF);
-}
-
-// Waits for flag up to milliseconds; true when it was set.
-bool waitFor(const std::atomic<bool>& flag, int milliseconds)
-{
-    auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!flag && Clock::now() < end) {
-        sleepMs(10);
-    }
-    return flag;
 }
 
 TEST(Semaphore, TwoHandlesOfOneNameAreOneLock)
@@ -46,9 +38,9 @@ TEST(Semaphore, TwoHandlesOfOneNameAreOneLock)
         acquired = true;
         EXPECT_EQ(SUCCESS, releaseSemaphore(second));
     });
-    EXPECT_FALSE(waitFor(acquired, 300)) << "the second handle got the lock while it was held";
+    EXPECT_FALSE(waitForFlag(acquired, 300)) << "the second handle got the lock while it was held";
     EXPECT_EQ(SUCCESS, releaseSemaphore(first));
-    EXPECT_TRUE(waitFor(acquired, 5000));
+    EXPECT_TRUE(waitForFlag(acquired, 5000));
     other.join();
     EXPECT_EQ(SUCCESS, destroySemaphore(name.c_str(), &first));
     EXPECT_EQ(SUCCESS, destroySemaphore(name.c_str(), &second));
@@ -135,6 +127,54 @@ TEST(Semaphore, DestroyKeepsTheVariable)
     SemaphoreHandle before = handle;
     EXPECT_EQ(SUCCESS, destroySemaphore(nullptr, &handle));
     EXPECT_EQ(before, handle);
+}
+
+// Each test has a lock of its own, of static storage and never used before, as the library's are.
+ProcessLock heldLock = {};
+ProcessLock racedLock = {};
+
+TEST(ProcessLock, KeepsOtherThreadsOutWhileHeld)
+{
+    enterProcessLock(&heldLock);
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        enterProcessLock(&heldLock);
+        entered = true;
+        leaveProcessLock(&heldLock);
+    });
+    EXPECT_FALSE(waitForFlag(entered, 300)) << "another thread entered while the lock was held";
+    leaveProcessLock(&heldLock);
+    EXPECT_TRUE(waitForFlag(entered, 5000));
+    other.join();
+}
+
+// Threads that arrive together at a lock's first use all go through one at a time: a count that
+// each raises with a pause between reading and writing it loses no step.
+TEST(ProcessLock, FirstUseByManyThreadsAtOnceIsOneLock)
+{
+    const int threads = 8;
+    const int rounds = 200;
+    std::atomic<bool> go{false};
+    int count = 0;
+    std::vector<std::thread> raisers;
+    for (int t = 0; t < threads; ++t) {
+        raisers.emplace_back([&] {
+            while (!go) {
+            }
+            for (int round = 0; round < rounds; ++round) {
+                enterProcessLock(&racedLock);
+                int seen = count;
+                std::this_thread::yield();
+                count = seen + 1;
+                leaveProcessLock(&racedLock);
+            }
+        });
+    }
+    go = true;
+    for (std::thread& raiser : raisers) {
+        raiser.join();
+    }
+    EXPECT_EQ(threads * rounds, count);
 }
 
 TEST(Libraries, LoadLookUpAndFree)

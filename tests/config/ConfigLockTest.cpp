@@ -2,14 +2,13 @@
 // every way out of a lookup.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "ConfigFiles.h"
 #include "support/ChildProcess.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -19,15 +18,10 @@ const char* const LOCK_FILE = "[ATM1]\nCustomer=VARKO\nDeviceName=ZW\n";
 // up one key by index and one by section and key.
 VARKO_CHILD_ROUTINE(lookUpAfterMarker)
 {
-    if (argc != 1) {
-        return 2;
-    }
     Config config;
-    if (config.setService("ATM1") != SUCCESS || config.setPathIniFile() != SUCCESS) {
-        return 3;
-    }
-    if (!writeTextFile(argv[0], "started")) {
-        return 4;
+    int bound = bindAndMark(config, argc, argv);
+    if (bound != 0) {
+        return bound;
     }
     const char* customer = nullptr;
     if (config.getDeviceConfig(CONFIG_CUSTOMER, &customer) != SUCCESS ||
@@ -42,33 +36,14 @@ VARKO_CHILD_ROUTINE(lookUpAfterMarker)
     return 0;
 }
 
-bool waitForFile(const std::string& path, int milliseconds)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!fileExists(path) && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return fileExists(path);
-}
-
 TEST_F(ConfigTest, LookupInAnotherProcessWaitsWhileTheSemaphoreIsHeld)
 {
     ASSERT_TRUE(writeTextFile(FIXED_INI, LOCK_FILE));
-    SemaphoreHandle held = nullptr;
-    ASSERT_EQ(SUCCESS, createSemaphore("VarkoTrelmo.ini", &held));
-    ASSERT_EQ(SUCCESS, waitHandleTimeout(held, 10000));
-
-    std::string marker = makeScratchDirectory("cfg-lock") + "started";
-    ChildProcess child;
-    bool started = child.start("lookUpAfterMarker", {marker});
-    bool reachedLookup = started && waitForFile(marker, 30000);
-    int whileHeld = started ? child.wait(1000) : 0;
-    EXPECT_EQ(SUCCESS, releaseSemaphore(held));
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(reachedLookup) << "the child did not get to its lookups";
-    EXPECT_EQ(-1, whileHeld) << "the child's lookups went ahead while the semaphore was held";
-    EXPECT_EQ(0, child.wait(30000));
-    destroySemaphore("VarkoTrelmo.ini", &held);
+    HeldSemaphoreRun run = runWhileSemaphoreHeld("lookUpAfterMarker");
+    ASSERT_TRUE(run.reachedMarker) << "the child did not get to its lookups";
+    EXPECT_EQ(-1, run.exitWhileHeld)
+        << "the child's lookups went ahead while the semaphore was held";
+    EXPECT_EQ(0, run.exitAfterRelease);
 }
 
 TEST_F(ConfigTest, SemaphoreIsReleasedOnEveryWayOutOfALookup)

@@ -14,13 +14,6 @@ using Clock = std::chrono::steady_clock;
 const char* const FUNCTION = "protocolVarkoDireto";
 const std::string REQUEST_V = bytes({0x02, 0x56, 0x03, 0x57});
 
-// ACK, STX, payload, ETX, check byte of STX to ETX.
-std::string reply(const std::string& payload)
-{
-    std::string frame = bytes({0x02}) + payload + bytes({0x03});
-    return bytes({0x06}) + frame + xorOf(frame);
-}
-
 long long msBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
@@ -50,7 +43,7 @@ protected:
 
 TEST_F(DiretoChannel, VersionExchangeGivesExactlyThePayload)
 {
-    script({reply("1.0")});
+    script({diretoReply("1.0")});
     FramingResult r = framing_.exchange("V");
     EXPECT_EQ(r.result, SUCCESS);
     EXPECT_EQ(r.reply, "1.0");
@@ -63,7 +56,7 @@ TEST_F(DiretoChannel, VersionExchangeGivesExactlyThePayload)
     EXPECT_EQ(sent[0].level, LOG_DBX);
     std::vector<LogRecord> received = dumps("RCV: ");
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].bytes, reply("1.0"));
+    EXPECT_EQ(received[0].bytes, diretoReply("1.0"));
     EXPECT_EQ(received[0].bytes.size(), 7u);
     EXPECT_EQ(received[0].level, LOG_DBG);
     EXPECT_EQ(received[0].function, FUNCTION);
@@ -71,7 +64,7 @@ TEST_F(DiretoChannel, VersionExchangeGivesExactlyThePayload)
 
 TEST_F(DiretoChannel, EmptyPayloadGivesAnEmptyReply)
 {
-    script({reply("")});
+    script({diretoReply("")});
     FramingResult r = framing_.exchange("Z3");
     EXPECT_EQ(r.result, SUCCESS);
     EXPECT_TRUE(r.replied);
@@ -80,7 +73,7 @@ TEST_F(DiretoChannel, EmptyPayloadGivesAnEmptyReply)
 
 TEST_F(DiretoChannel, ByteBeforeTheAckShiftsTheReplyIntoBccNok)
 {
-    script({"\x55" + reply("1.0")});
+    script({"\x55" + diretoReply("1.0")});
     FramingResult r = framing_.exchange("V");
     EXPECT_EQ(r.result, RESULT_SER_CHECK_MISMATCH);
     EXPECT_EQ(r.result, -40017);
@@ -127,7 +120,7 @@ TEST_F(DiretoChannel, CommandThatIsNotWrittenIsNeverSentAgain)
         bool failureLine;
     };
     for (const Case& c : {Case{-1, true}, Case{0, false}}) {
-        reset({reply("1.0")});
+        reset({diretoReply("1.0")});
         script_.writeResults = {c.writeResult};
         FramingResult r = framing_.exchange("V");
         Clock::time_point end = Clock::now();
@@ -146,7 +139,7 @@ TEST_F(DiretoChannel, FailedReadsAreCountedLikeEmptyOnesAndNameWhatWasAwaited)
 {
     // read 1 fails, 2 ACK, 3 fails, 4 STX, 5 fails, 6 'A', 7 ETX, 8 fails, 9 the check byte
     channel_->failingReads = {1, 3, 5, 8};
-    script({reply("A")});
+    script({diretoReply("A")});
     FramingResult r = framing_.exchange("V");
     EXPECT_EQ(r.result, SUCCESS);
     EXPECT_EQ(r.reply, "A");
@@ -175,42 +168,12 @@ TEST_F(DiretoChannel, TwoFailedReadsThenAByteGiveThreeReadsMore)
     EXPECT_EQ(channel_->reads, 3);
 }
 
-TEST_F(DiretoChannel, CommandOfAnyLengthUpToTheBufferIsFramed)
-{
-    std::string longest(997, 'S');
-    script({reply("1")});
-    EXPECT_EQ(framing_.exchange(longest).result, SUCCESS);
-    ASSERT_EQ(script_.writes.size(), 1u);
-    EXPECT_EQ(script_.writes[0].size(), 1000u);
-    EXPECT_EQ(script_.writes[0].substr(1, 997), longest);
-}
-
-TEST_F(DiretoChannel, CommandTooLongForTheBufferIsRefusedUnsent)
-{
-    EXPECT_EQ(framing_.exchange(std::string(998, 'S')).result, ERR_SER_INVALID_SIZE);
-    EXPECT_TRUE(script_.writes.empty());
-    EXPECT_TRUE(script_.flushes.empty());
-}
-
-TEST_F(DiretoChannel, ReplyFillingTheBufferExactlyIsTaken)
-{
-    std::string payload(996, '7');
-    script({reply(payload)});
-    FramingResult r = framing_.exchange("V");
-    EXPECT_EQ(r.result, SUCCESS);
-    EXPECT_EQ(r.reply, payload);
-}
-
-TEST_F(DiretoChannel, ReplyPassingTheBufferEndsAsInvalidResponseAndIsSpaced)
+TEST_F(DiretoChannel, ReplyPassingTheBufferStillSpacesTheNextExchange)
 {
     script({bytes({0x06, 0x02}) + std::string(1200, '7')});
-    FramingResult r = framing_.exchange("V");
+    ASSERT_EQ(framing_.exchange("V").result, ERR_SER_INVALID_RESPONSE);
     Clock::time_point end = Clock::now();
-    EXPECT_EQ(r.result, ERR_SER_INVALID_RESPONSE);
-    EXPECT_FALSE(r.replied);
-    EXPECT_EQ(script_.readCalls, 1000);
-
-    reset({reply("1")});
+    reset({diretoReply("1")});
     EXPECT_EQ(framing_.exchange("V").result, SUCCESS);
     ASSERT_EQ(channel_->writeTimes.size(), 1u);
     EXPECT_GE(msBetween(end, channel_->writeTimes[0]), 450);
@@ -218,10 +181,10 @@ TEST_F(DiretoChannel, ReplyPassingTheBufferEndsAsInvalidResponseAndIsSpaced)
 
 TEST_F(DiretoChannel, ExchangeStartsHalfASecondAfterThePreviousOneEnded)
 {
-    script({reply("1")});
+    script({diretoReply("1")});
     ASSERT_EQ(framing_.exchange("V").result, SUCCESS);
     Clock::time_point end = Clock::now();
-    reset({reply("2")});
+    reset({diretoReply("2")});
     ASSERT_EQ(framing_.exchange("V").result, SUCCESS);
     ASSERT_EQ(channel_->writeTimes.size(), 1u);
     long long gap = msBetween(end, channel_->writeTimes[0]);
@@ -238,11 +201,11 @@ TEST_F(DiretoChannel, SpacingHoldsAcrossTransports)
     settings.protocol = "VarkoDireto";
     settings.port = "COM2";
     ASSERT_TRUE(other.build(settings));
-    otherScript.reads.push_back(reply("2"));
+    otherScript.reads.push_back(diretoReply("2"));
     ScriptedChannel* otherChannel = new ScriptedChannel(&otherScript);
     other.transport().comm = otherChannel;
 
-    script({reply("1")});
+    script({diretoReply("1")});
     ASSERT_EQ(framing_.exchange("V").result, SUCCESS);
     Clock::time_point end = Clock::now();
     ASSERT_EQ(other.exchange("V").result, SUCCESS);
@@ -254,13 +217,13 @@ TEST_F(DiretoChannel, SpacingHoldsAcrossTransports)
 
 TEST_F(DiretoChannel, CheckByteMismatchLeavesTheTimeOfTheLastExchange)
 {
-    script({reply("1")});
+    script({diretoReply("1")});
     ASSERT_EQ(framing_.exchange("V").result, SUCCESS);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    reset({"\x55" + reply("1")});
+    reset({"\x55" + diretoReply("1")});
     ASSERT_EQ(framing_.exchange("V").result, RESULT_SER_CHECK_MISMATCH);
     Clock::time_point end = Clock::now();
-    reset({reply("2")});
+    reset({diretoReply("2")});
     ASSERT_EQ(framing_.exchange("V").result, SUCCESS);
     ASSERT_EQ(channel_->writeTimes.size(), 1u);
     // Had the mismatch set the time, this exchange would have waited about 500 ms.
@@ -277,7 +240,7 @@ ScriptedChannel* quietDiretoTransport(FramingTransport& framing, ChannelScript& 
     if (!framing.build(settings)) {
         return nullptr;
     }
-    script.reads.push_back(reply("1.0"));
+    script.reads.push_back(diretoReply("1.0"));
     ScriptedChannel* channel = new ScriptedChannel(&script);
     framing.transport().comm = channel;
     return channel;

@@ -34,6 +34,34 @@ inline char xorOf(const std::string& data)
     return static_cast<char>(check);
 }
 
+// The frames of the two framings, spelled out here rather than taken from the library.
+// Varko485 request: EOT, the address "H)", STX, the command, ETX and the check byte of them all.
+inline std::string varko485Request(const std::string& command)
+{
+    std::string frame = bytes({0x04, 'H', ')', 0x02}) + command + bytes({0x03});
+    return frame + xorOf(frame);
+}
+
+// Varko485 reply frame: SOH, "H)", STX, the payload, ETX and the check byte of SOH to ETX.
+inline std::string varko485Reply(const std::string& payload)
+{
+    std::string frame = bytes({0x01, 'H', ')', 0x02}) + payload + bytes({0x03});
+    return frame + xorOf(frame);
+}
+
+// VarkoDireto request: STX, the command, ETX and the check byte of the three.
+inline std::string diretoRequest(const std::string& command)
+{
+    std::string frame = bytes({0x02}) + command + bytes({0x03});
+    return frame + xorOf(frame);
+}
+
+// What a VarkoDireto board sends: ACK, then STX, the payload, ETX and the check byte of STX to ETX.
+inline std::string diretoReply(const std::string& payload)
+{
+    return bytes({0x06}) + diretoRequest(payload);
+}
+
 class FramingChannelTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(recorder_.load()); }

@@ -12,13 +12,6 @@ const std::string NACK = bytes({0x15});
 const std::string SOH = bytes({0x01});
 const std::string REQUEST_V = bytes({0x04, 0x48, 0x29, 0x02, 0x56, 0x03, 0x32});
 
-// SOH, three bytes, payload, ETX, check byte of SOH to ETX.
-std::string replyFrame(const std::string& payload)
-{
-    std::string frame = SOH + "H)" + bytes({0x02}) + payload + bytes({0x03});
-    return frame + xorOf(frame);
-}
-
 std::string withWrongCheck(std::string frame)
 {
     frame.back() = char(frame.back() ^ 0x20);
@@ -38,7 +31,7 @@ protected:
 
 TEST_F(Varko485Channel, VersionExchangeGivesPayloadWithNulAndAcknowledgesIt)
 {
-    script({ACK, replyFrame("1.0")});
+    script({ACK, varko485Reply("1.0")});
     FramingResult r = framing_.exchange("V", true);
     EXPECT_EQ(r.result, SUCCESS);
     EXPECT_EQ(r.reply, "1.0");
@@ -52,7 +45,7 @@ TEST_F(Varko485Channel, VersionExchangeGivesPayloadWithNulAndAcknowledgesIt)
     EXPECT_EQ(written[0].level, LOG_DBX);
     std::vector<LogRecord> received = dumps("RDATA:");
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].bytes, replyFrame("1.0"));
+    EXPECT_EQ(received[0].bytes, varko485Reply("1.0"));
     EXPECT_EQ(received[0].bytes.size(), 9u);
     EXPECT_EQ(received[0].level, LOG_DBX);
     EXPECT_EQ(received[0].function, FUNCTION);
@@ -60,7 +53,7 @@ TEST_F(Varko485Channel, VersionExchangeGivesPayloadWithNulAndAcknowledgesIt)
 
 TEST_F(Varko485Channel, EveryStepWritesItsLineInOrder)
 {
-    script({ACK, replyFrame("1")});
+    script({ACK, varko485Reply("1")});
     ASSERT_EQ(framing_.exchange("V").result, SUCCESS);
     std::vector<LogLine> expected = {{4, "Reset attempts"}, {4, "Wait ACK"},
                                      {4, "Reset attempts"}, {4, "Wait SOH"}};
@@ -76,7 +69,7 @@ TEST_F(Varko485Channel, EveryStepWritesItsLineInOrder)
 
 TEST_F(Varko485Channel, SuccessPausesAfterTheReply)
 {
-    script({ACK, replyFrame("1.0")});
+    script({ACK, varko485Reply("1.0")});
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(framing_.exchange("V").result, SUCCESS);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45));
@@ -84,7 +77,7 @@ TEST_F(Varko485Channel, SuccessPausesAfterTheReply)
 
 TEST_F(Varko485Channel, ThirdNackEndsWithNotSupportedAfterThreeWrites)
 {
-    script({NACK, NACK, NACK, ACK, replyFrame("1.0")});
+    script({NACK, NACK, NACK, ACK, varko485Reply("1.0")});
     FramingResult r = framing_.exchange("V");
     EXPECT_EQ(r.result, ERR_CMD_NOT_SUPPORTED);
     EXPECT_FALSE(r.replied);
@@ -99,7 +92,7 @@ TEST_F(Varko485Channel, ThirdNackEndsWithNotSupportedAfterThreeWrites)
 
 TEST_F(Varko485Channel, TwoNacksThenTheReplySucceeds)
 {
-    script({NACK, NACK, ACK, replyFrame("OK")});
+    script({NACK, NACK, ACK, varko485Reply("OK")});
     FramingResult r = framing_.exchange("B1");
     EXPECT_EQ(r.result, SUCCESS);
     EXPECT_EQ(r.reply, "OK");
@@ -108,7 +101,7 @@ TEST_F(Varko485Channel, TwoNacksThenTheReplySucceeds)
 
 TEST_F(Varko485Channel, WrongCheckByteIsAnsweredWithNackThenTheGoodFrameWithAck)
 {
-    script({ACK, withWrongCheck(replyFrame("1.0")), replyFrame("1.0")});
+    script({ACK, withWrongCheck(varko485Reply("1.0")), varko485Reply("1.0")});
     FramingResult r = framing_.exchange("V");
     EXPECT_EQ(r.result, SUCCESS);
     EXPECT_EQ(r.reply, "1.0");
@@ -118,13 +111,13 @@ TEST_F(Varko485Channel, WrongCheckByteIsAnsweredWithNackThenTheGoodFrameWithAck)
     EXPECT_TRUE(contains(lines(), {4, "Send NACK"}));
     // Only the good frame is dumped.
     ASSERT_EQ(dumps("RDATA:").size(), 1u);
-    EXPECT_EQ(dumps("RDATA:")[0].bytes, replyFrame("1.0"));
+    EXPECT_EQ(dumps("RDATA:")[0].bytes, varko485Reply("1.0"));
 }
 
 TEST_F(Varko485Channel, NacksAndWrongCheckBytesCountTogether)
 {
-    std::string bad = withWrongCheck(replyFrame("1.0"));
-    script({NACK, ACK, bad, bad, replyFrame("1.0")});
+    std::string bad = withWrongCheck(varko485Reply("1.0"));
+    script({NACK, ACK, bad, bad, varko485Reply("1.0")});
     EXPECT_EQ(framing_.exchange("V").result, ERR_CMD_NOT_SUPPORTED);
     // request, request again after the NACK, and one NACK for the first wrong frame
     EXPECT_EQ(script_.writes, (std::vector<std::string>{REQUEST_V, REQUEST_V, NACK}));
@@ -137,7 +130,7 @@ TEST_F(Varko485Channel, FrameTooShortForItsHeadIsAskedForAgain)
     // SOH ETX and a check byte that matches: no room for the three bytes and a payload.
     std::string tiny = SOH + bytes({0x03});
     tiny += xorOf(tiny);
-    script({ACK, tiny, replyFrame("")});
+    script({ACK, tiny, varko485Reply("")});
     FramingResult r = framing_.exchange("Z0");
     EXPECT_EQ(r.result, SUCCESS);
     EXPECT_TRUE(r.replied);
@@ -148,7 +141,7 @@ TEST_F(Varko485Channel, FrameTooShortForItsHeadIsAskedForAgain)
 
 TEST_F(Varko485Channel, ReplyWithoutAckIsTakenFromItsSoh)
 {
-    script({replyFrame("1.0")});
+    script({varko485Reply("1.0")});
     FramingResult r = framing_.exchange("V");
     EXPECT_EQ(r.result, SUCCESS);
     EXPECT_EQ(r.reply, "1.0");
@@ -165,7 +158,7 @@ TEST_F(Varko485Channel, StrayBytesBeforeTheAckAreDroppedAndRenewTheAttempts)
         }
         reads.push_back(stray == 2 ? ACK : "\x55");
     }
-    reads.push_back(replyFrame("1.0"));
+    reads.push_back(varko485Reply("1.0"));
     script_.reads.assign(reads.begin(), reads.end());
     FramingResult r = framing_.exchange("V");
     EXPECT_EQ(r.result, SUCCESS);
@@ -174,7 +167,7 @@ TEST_F(Varko485Channel, StrayBytesBeforeTheAckAreDroppedAndRenewTheAttempts)
 
 TEST_F(Varko485Channel, IndicatorCommandEndsAtTheAckWithoutReply)
 {
-    script({ACK, replyFrame("L")});
+    script({ACK, varko485Reply("L")});
     FramingResult r = framing_.exchange("L0000000");
     EXPECT_EQ(r.result, SUCCESS);
     EXPECT_FALSE(r.replied);
@@ -245,10 +238,10 @@ TEST_F(Varko485Channel, FailedWritesEndTheExchange)
     };
     const Case cases[] = {
         {{}, {-1}, "Failed to send command. attempts remaining = 11"},
-        {{ACK, withWrongCheck(replyFrame("1"))},
+        {{ACK, withWrongCheck(varko485Reply("1"))},
          {1, -1},
          "Failed to send NACK. attempts remaining = 10"},
-        {{ACK, replyFrame("1")}, {1, -1}, "Failed to send ACK. attempts remaining = 10"},
+        {{ACK, varko485Reply("1")}, {1, -1}, "Failed to send ACK. attempts remaining = 10"},
     };
     for (const Case& c : cases) {
         script_ = ChannelScript();
@@ -265,7 +258,7 @@ TEST_F(Varko485Channel, FailedWritesEndTheExchange)
 TEST_F(Varko485Channel, WriteThatTakesNothingIsTriedAgain)
 {
     script_.writeResults = {0, 0};
-    script({ACK, replyFrame("1.0")});
+    script({ACK, varko485Reply("1.0")});
     auto start = std::chrono::steady_clock::now();
     FramingResult r = framing_.exchange("V");
     EXPECT_EQ(r.result, SUCCESS);
@@ -302,48 +295,9 @@ TEST_F(Varko485Channel, WritesThatTakeNothingUseTheSendAttempts)
     EXPECT_EQ(script_.readCalls, 0);
 }
 
-TEST_F(Varko485Channel, CommandOfAnyLengthUpToTheBufferIsFramed)
-{
-    std::string longest(994, 'S');
-    script({ACK, replyFrame("1")});
-    EXPECT_EQ(framing_.exchange(longest).result, SUCCESS);
-    ASSERT_FALSE(script_.writes.empty());
-    EXPECT_EQ(script_.writes[0].size(), 1000u);
-    EXPECT_EQ(script_.writes[0].substr(4, 994), longest);
-}
-
-TEST_F(Varko485Channel, CommandTooLongForTheBufferIsRefusedUnsent)
-{
-    EXPECT_EQ(framing_.exchange(std::string(995, 'S')).result, ERR_SER_INVALID_SIZE);
-    EXPECT_TRUE(script_.writes.empty());
-    EXPECT_TRUE(script_.flushes.empty());
-}
-
-TEST_F(Varko485Channel, ReplyFillingTheBufferExactlyIsTaken)
-{
-    std::string payload(994, '7');
-    script({ACK, replyFrame(payload)});
-    FramingResult r = framing_.exchange("V", true);
-    EXPECT_EQ(r.result, SUCCESS);
-    EXPECT_EQ(r.reply, payload);
-    EXPECT_TRUE(r.nulAfterReply);
-}
-
-TEST_F(Varko485Channel, ReplyPassingTheBufferEndsAsInvalidResponse)
-{
-    for (size_t payloadLength : {995u, 1500u}) {
-        script_ = ChannelScript();
-        script({ACK, replyFrame(std::string(payloadLength, '7'))});
-        FramingResult r = framing_.exchange("V");
-        EXPECT_EQ(r.result, ERR_SER_INVALID_RESPONSE) << payloadLength;
-        EXPECT_FALSE(r.replied);
-        EXPECT_EQ(script_.writes.size(), 1u) << "no ACK or NACK for an overlong frame";
-    }
-}
-
 TEST_F(Varko485Channel, EndlessStrayBytesEndTheExchange)
 {
-    script({std::string(999, '\x55'), ACK, replyFrame("1.0")});
+    script({std::string(999, '\x55'), ACK, varko485Reply("1.0")});
     EXPECT_EQ(framing_.exchange("V").result, SUCCESS);
 
     script_ = ChannelScript();

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "StandInFolder.h"
@@ -48,6 +53,12 @@ std::vector<std::string> entriesOf(const std::string& folder)
     return names;
 }
 
+// The day's file of a log in a folder.
+std::string logFileOf(const std::string& folder, const std::string& name)
+{
+    return folder + name + "_" + today() + ".log";
+}
+
 // The lines of a text, each without its CR LF.
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -60,38 +71,63 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-class StandInLog : public testing::Test {
-protected:
-    void SetUp() override
+// The stand-in of the build folder's root, loaded for as long as the object lives.
+class StandInLibrary {
+public:
+    StandInLibrary() : library_(LoadLibraryA((standInFolder() + "Log.dll").c_str()))
     {
-        std::string file = standInFolder() + "Log.dll";
-        library_ = LoadLibraryA(file.c_str());
-        ASSERT_NE(nullptr, library_) << "no stand-in at " << file;
-        add_ = reinterpret_cast<AddEntry>(
-            reinterpret_cast<void (*)()>(GetProcAddress(library_, "add")));
-        logBuffer_ = reinterpret_cast<LogBufferEntry>(
-            reinterpret_cast<void (*)()>(GetProcAddress(library_, "logBuffer")));
-        ASSERT_NE(nullptr, add_);
-        ASSERT_NE(nullptr, logBuffer_);
-        folder_ = makeScratchDirectory("logdll");
+        add = entryPoint<AddEntry>("add");
+        logBuffer = entryPoint<LogBufferEntry>("logBuffer");
     }
-    void TearDown() override
+    ~StandInLibrary()
     {
         if (library_) {
             FreeLibrary(library_);
         }
     }
+    StandInLibrary(const StandInLibrary&) = delete;
+    StandInLibrary& operator=(const StandInLibrary&) = delete;
+
+    bool loaded() const
+    {
+        return add && logBuffer;
+    }
+
+    AddEntry add = nullptr;
+    LogBufferEntry logBuffer = nullptr;
+
+private:
+    template <typename Entry>
+    Entry entryPoint(const char* name) const
+    {
+        return library_ ? reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(
+                              GetProcAddress(library_, name)))
+                        : nullptr;
+    }
+
+    HMODULE library_;
+};
+
+class StandInLog : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(library_.loaded()) << "no stand-in at " << standInFolder() << "Log.dll";
+        add_ = library_.add;
+        logBuffer_ = library_.logBuffer;
+        folder_ = makeScratchDirectory("logdll");
+    }
 
     std::string logFile(const char* name) const
     {
-        return folder_ + name + "_" + today() + ".log";
+        return logFileOf(folder_, name);
     }
     std::vector<std::string> linesOfLog(const char* name) const
     {
         return linesOf(readTextFile(logFile(name)));
     }
 
-    HMODULE library_ = nullptr;
+    StandInLibrary library_;
     AddEntry add_ = nullptr;
     LogBufferEntry logBuffer_ = nullptr;
     std::string folder_;
@@ -133,15 +169,11 @@ TEST_F(StandInLog, LinesAppendInCallOrderAndTheFileIsNotKeptOpen)
 // Writes one line "from child" into the log "Shared" of the folder given.
 VARKO_CHILD_ROUTINE(writeSharedLine)
 {
-    HMODULE library = LoadLibraryA((standInFolder() + "Log.dll").c_str());
-    if (argc != 1 || !library) {
+    StandInLibrary library;
+    if (argc != 1 || !library.loaded()) {
         return 2;
     }
-    auto add = reinterpret_cast<AddEntry>(
-        reinterpret_cast<void (*)()>(GetProcAddress(library, "add")));
-    int result = add ? add(argv[0], "Shared", 5, "child", "c", "from child") : 3;
-    FreeLibrary(library);
-    return result;
+    return library.add(argv[0], "Shared", 5, "child", "c", "from child");
 }
 
 TEST_F(StandInLog, ProcessesTakingTurnsShareOneFile)
@@ -156,6 +188,180 @@ TEST_F(StandInLog, ProcessesTakingTurnsShareOneFile)
     EXPECT_EQ(" INF parent c first", lines[0].substr(23));
     EXPECT_EQ(" INF child c from child", lines[1].substr(23));
     EXPECT_EQ(" INF parent c last", lines[2].substr(23));
+}
+
+// Several processes of several threads each append large entries to one log at once, with no
+// lock around their calls. Entry n of a writer is a text line when n is even and a dump when odd;
+// its id, "P<process>T<thread>#<n>", stands in the context or function field.
+const char* const CROWD_LOG = "Crowd";
+const int CROWD_PROCESSES = 3;
+const int CROWD_THREADS = 2;
+const int CROWD_ENTRIES = 200;
+const size_t CROWD_MESSAGE_SIZE = 6000;
+const int CROWD_DUMP_SIZE = 1000;
+const DWORD CROWD_WAIT_MILLISECONDS = 60000;
+
+std::string crowdWriter(const std::string& process, int thread)
+{
+    return "P" + process + "T" + std::to_string(thread);
+}
+
+// The text of a writer's messages and dumps: its name over and over, so that a stray piece of
+// another writer's entry shows.
+std::string crowdText(const std::string& writer, size_t size)
+{
+    std::string text;
+    while (text.size() < size) {
+        text += writer + ".";
+    }
+    return text.substr(0, size);
+}
+
+// Writes one writer's entries; the number that failed.
+int writeCrowdEntries(const StandInLibrary& library, const char* folder, const std::string& writer)
+{
+    std::string message = crowdText(writer, CROWD_MESSAGE_SIZE);
+    std::string dump = crowdText(writer, CROWD_DUMP_SIZE);
+    int failed = 0;
+    for (int n = 0; n < CROWD_ENTRIES; ++n) {
+        std::string id = writer + "#" + std::to_string(n);
+        int result = n % 2 == 0 ? library.add(folder, CROWD_LOG, 5, "child", id.c_str(),
+                                              message.c_str())
+                                : library.logBuffer(folder, CROWD_LOG, 7, "child", id.c_str(),
+                                                    "DUMP:", dump.data(), CROWD_DUMP_SIZE);
+        failed += result != 0;
+    }
+    return failed;
+}
+
+// Arguments: the log's folder, the process number, the name of the semaphore that it releases once
+// its threads stand ready, and the name of the event that sets them off.
+VARKO_CHILD_ROUTINE(writeCrowd)
+{
+    StandInLibrary library;
+    if (argc != 4 || !library.loaded()) {
+        return 2;
+    }
+    HANDLE ready = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, argv[2]);
+    HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, argv[3]);
+    std::atomic<int> failed(ready && start ? 0 : 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < CROWD_THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            if (WaitForSingleObject(start, CROWD_WAIT_MILLISECONDS) != WAIT_OBJECT_0) {
+                ++failed;
+                return;
+            }
+            failed += writeCrowdEntries(library, argv[0], crowdWriter(argv[1], t));
+        });
+    }
+    ReleaseSemaphore(ready, 1, nullptr);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    CloseHandle(ready);
+    CloseHandle(start);
+    return failed == 0 ? 0 : 3;
+}
+
+// The lines of each writer's dump as the same call made alone writes them, in logs of their own.
+std::map<std::string, std::vector<std::string>> dumpsAlone(LogBufferEntry logBuffer,
+                                                          const std::string& folder)
+{
+    std::map<std::string, std::vector<std::string>> dumps;
+    for (int p = 0; p < CROWD_PROCESSES; ++p) {
+        for (int t = 0; t < CROWD_THREADS; ++t) {
+            std::string writer = crowdWriter(std::to_string(p), t);
+            std::string name = "Alone" + writer;
+            std::string dump = crowdText(writer, CROWD_DUMP_SIZE);
+            EXPECT_EQ(0, logBuffer(folder.c_str(), name.c_str(), 7, "child", "f", "DUMP:",
+                                   dump.data(), CROWD_DUMP_SIZE));
+            std::vector<std::string> lines = linesOf(readTextFile(logFileOf(folder, name)));
+            if (!lines.empty()) {
+                dumps[writer].assign(lines.begin() + 1, lines.end());
+            }
+        }
+    }
+    return dumps;
+}
+
+// What the crowd's log holds: the entries found whole, counted by tag and id, and the lines that
+// are no part of a whole entry.
+struct CrowdLog {
+    std::map<std::string, int> whole;
+    size_t broken = 0;
+    std::string firstBroken;
+};
+
+CrowdLog readCrowdLog(const std::vector<std::string>& lines,
+                      const std::map<std::string, std::vector<std::string>>& dumps)
+{
+    const std::regex head(std::string("^") + STAMP + " (INF|DBX) child ((P\\d+T\\d+)#\\d+) .*");
+    CrowdLog log;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string start = lines[i].substr(0, 64);
+        std::smatch found;
+        bool intact = std::regex_match(start, found, head);
+        std::string id = intact ? found[2].str() : "";
+        std::string writer = intact ? found[3].str() : "";
+        if (intact && found[1] == "INF") {
+            intact = lines[i].substr(23) ==
+                     " INF child " + id + " " + crowdText(writer, CROWD_MESSAGE_SIZE);
+        } else if (intact) {
+            auto dump = dumps.find(writer);
+            intact = dump != dumps.end() && !dump->second.empty() &&
+                     lines[i].substr(23) == " DBX child " + id + " DUMP: (" +
+                                                std::to_string(CROWD_DUMP_SIZE) + " bytes)" &&
+                     lines.size() - i - 1 >= dump->second.size() &&
+                     std::equal(dump->second.begin(), dump->second.end(), lines.begin() + i + 1);
+            i += intact ? dump->second.size() : 0;
+        }
+        if (intact) {
+            ++log.whole[found[1].str() + " " + id];
+        } else if (log.broken++ == 0) {
+            log.firstBroken = lines[i].substr(0, 120);
+        }
+    }
+    return log;
+}
+
+typedef std::unique_ptr<void, decltype(&CloseHandle)> OwnedHandle;
+
+TEST_F(StandInLog, WritersWithoutALockLoseAndMixNoEntry)
+{
+    std::string tag = std::to_string(GetCurrentProcessId());
+    std::string readyName = "VarkoCrowdReady" + tag;
+    std::string startName = "VarkoCrowdStart" + tag;
+    OwnedHandle ready(CreateSemaphoreA(nullptr, 0, CROWD_PROCESSES, readyName.c_str()),
+                      &CloseHandle);
+    OwnedHandle start(CreateEventA(nullptr, TRUE, FALSE, startName.c_str()), &CloseHandle);
+    ASSERT_TRUE(ready && start);
+    ChildProcess children[CROWD_PROCESSES];
+    for (int p = 0; p < CROWD_PROCESSES; ++p) {
+        ASSERT_TRUE(
+            children[p].start("writeCrowd", {folder_, std::to_string(p), readyName, startName}));
+    }
+    for (int p = 0; p < CROWD_PROCESSES; ++p) {
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.get(), CROWD_WAIT_MILLISECONDS));
+    }
+    ASSERT_TRUE(SetEvent(start.get()));
+    for (ChildProcess& child : children) {
+        EXPECT_EQ(0, child.wait(CROWD_WAIT_MILLISECONDS));
+    }
+
+    CrowdLog log = readCrowdLog(linesOfLog(CROWD_LOG), dumpsAlone(logBuffer_, folder_));
+    EXPECT_EQ(0u, log.broken) << "first broken line: " << log.firstBroken;
+    std::map<std::string, int> expected;
+    for (int p = 0; p < CROWD_PROCESSES; ++p) {
+        for (int t = 0; t < CROWD_THREADS; ++t) {
+            for (int n = 0; n < CROWD_ENTRIES; ++n) {
+                std::string id = crowdWriter(std::to_string(p), t) + "#" + std::to_string(n);
+                expected[(n % 2 == 0 ? "INF " : "DBX ") + id] = 1;
+            }
+        }
+    }
+    EXPECT_EQ(expected.size(), log.whole.size());
+    EXPECT_TRUE(expected == log.whole) << "entries lost, doubled or of the wrong kind";
 }
 
 TEST_F(StandInLog, EachLevelCarriesItsTagAndOthersTheirNumber)

@@ -71,6 +71,17 @@ std::vector<int> levelsOfMask(uint32_t mask)
     return levels;
 }
 
+// A Logger whose set-up was refused is disabled and has no lock; it is handed one line of each
+// kind, which the caller expects to reach no library.
+void writeToDisabled(Logger& logger)
+{
+    EXPECT_FALSE(logger.enabled);
+    EXPECT_EQ(nullptr, logger.lock);
+    logger.write(LOG_ERR, "executeCMD", "dropped");
+    logFormat(&logger, LOG_ERR, "executeCMD", "dropped %d", 1);
+    logger.addBuffer(LOG_DBX, "protocolVarko485", "WDATA:", "ab", 2);
+}
+
 // A Logger set up from an INI file in the fixed directory, with the recording Log.dll loaded.
 class LoggerTest : public testing::Test {
 protected:
@@ -158,12 +169,8 @@ TEST_F(LoggerTest, OnlyNoInSmallOrCapitalLettersSwitchesLoggingOff)
         keys.path = MISSING;  // not read: the result stays the switch's
         Logger& logger = newLogger();
         EXPECT_EQ(ERR_LOG_DISABLED, initialize(logger, keys));
-        EXPECT_FALSE(logger.enabled);
-        EXPECT_EQ(nullptr, logger.lock);
         EXPECT_EQ(nullptr, logger.logPath);
-        logger.write(LOG_ERR, "executeCMD", "dropped");
-        logFormat(&logger, LOG_ERR, "executeCMD", "dropped %d", 1);
-        logger.addBuffer(LOG_DBX, "protocolVarko485", "WDATA:", "ab", 2);
+        writeToDisabled(logger);
         EXPECT_TRUE(recorder_.records().empty());
     }
     for (const char* value : {"No", "nO", "off", "yes", "none", "NOT", ""}) {
@@ -229,6 +236,31 @@ TEST_F(LoggerTest, UnreadableKeyGivesTheConfigurationsCodeAndNoLogging)
     Logger& logger = newLogger();
     EXPECT_EQ(ERR_CFG_INVALID_SERVICE_NAME, logger.initialize(&unbound));
     EXPECT_TRUE(recorder_.records().empty());
+}
+
+// A port's lock is named after its port text and a Logger's after its LogName: a log named like a
+// port could cross locks with a service on that port, so every serial port's name is refused.
+TEST_F(LoggerTest, LogNameThatNamesASerialPortIsRefused)
+{
+    for (const char* name : {"COM7", "com8", "Com10", "cOM1", "COM0", "COM00123"}) {
+        SCOPED_TRACE(name);
+        LogKeys keys;
+        keys.name = name;
+        Logger& logger = newLogger();
+        EXPECT_EQ(ERR_CFG_INVALID_VALUE, initialize(logger, keys));
+        EXPECT_EQ(nullptr, logger.logName);
+        writeToDisabled(logger);
+    }
+    EXPECT_TRUE(recorder_.records().empty());
+
+    for (const char* name : {"COM", "COMX", "COM7A", "XCOM7", "COM 7", "COM-1", "LPT1", "COMLOG"}) {
+        SCOPED_TRACE(name);
+        LogKeys keys;
+        keys.name = name;
+        Logger& logger = loggerWith(keys);
+        EXPECT_TRUE(logger.enabled);
+        EXPECT_STREQ(name, logger.logName);
+    }
 }
 
 TEST_F(LoggerTest, NoConfigGivesInvalidPointerAndChangesNothing)

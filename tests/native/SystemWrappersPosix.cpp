@@ -1,19 +1,27 @@
-// The system wrappers of the native build, over POSIX threads and the C++ thread library: one
-// process's own semaphores (named ones are shared between the handles of this process only),
-// threads, sleep and tick count on the machine's clock or on a virtual one, and libraries that a
-// program registers in-process. Results follow the Win32 wrappers' table of codes.
+// The system wrappers of the native build, over POSIX calls and the C++ thread library: named
+// semaphores shared between processes (POSIX named semaphores, under a prefix of the run's own),
+// unnamed ones of the process alone, threads, sleep and tick count on the machine's clock or on a
+// virtual one, and libraries that a program registers in-process. Results follow the Win32
+// wrappers' table of codes.
 #include "common/SystemWrappers.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <semaphore.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -64,32 +72,82 @@ private:
     bool keepsSignal_;  // a thread's end stays seen; a semaphore's count is taken by a wait
 };
 
-// What a handle value points to: one handle of a shared signal.
+// What a handle value points to: a semaphore that processes share by name, or a signal of this
+// process alone (an unnamed semaphore, or the end of a thread).
 struct Handle {
+    sem_t* named;
     std::shared_ptr<Signal> signal;
 };
 
-// The named semaphores of the process; a name lives while a handle of it is open.
-std::mutex namesMutex;
-std::map<std::string, std::weak_ptr<Signal>> names;
-
-std::shared_ptr<Signal> semaphoreNamed(const char* name)
+// The prefix of the run's semaphore names, kept in the environment so that second processes
+// share it; a program started alone makes one of its own. scripts/test-native.sh sets it and
+// removes the run's semaphores afterwards.
+std::string semaphorePrefix()
 {
-    if (!name) {
-        return std::make_shared<Signal>(true, false);
-    }
-    std::lock_guard<std::mutex> hold(namesMutex);
-    std::shared_ptr<Signal> signal = names[name].lock();
-    if (!signal) {
-        signal = std::make_shared<Signal>(true, false);
-        names[name] = signal;
-    }
-    return signal;
+    static const std::string prefix = [] {
+        const char* set = getenv("VARKO_NATIVE_SEMAPHORES");
+        if (!set || !set[0]) {
+            setenv("VARKO_NATIVE_SEMAPHORES", ("varko-" + std::to_string(getpid())).c_str(), 1);
+            set = getenv("VARKO_NATIVE_SEMAPHORES");
+        }
+        return "/" + std::string(set) + ".";
+    }();
+    return prefix;
 }
 
-Signal* signalOf(void* handle)
+// A POSIX name holds no further '/' and at most 251 characters.
+sem_t* openNamed(const char* name)
 {
-    return static_cast<Handle*>(handle)->signal.get();
+    std::string posixName = semaphorePrefix() + name;
+    for (size_t i = 1; i < posixName.size(); ++i) {
+        if (posixName[i] == '/') {
+            posixName[i] = '_';
+        }
+    }
+    posixName.resize(std::min<size_t>(posixName.size(), 250));
+    sem_t* semaphore = sem_open(posixName.c_str(), O_CREAT, 0600, 1);
+    return semaphore == SEM_FAILED ? nullptr : semaphore;
+}
+
+// Takes a named semaphore; false when the time ran out. A negative time waits for ever.
+bool waitNamed(sem_t* semaphore, int milliseconds)
+{
+    if (milliseconds < 0) {
+        while (sem_wait(semaphore) != 0) {
+            if (errno != EINTR) {
+                return false;
+            }
+        }
+        return true;
+    }
+    timespec deadline = {};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    long long nanoseconds = deadline.tv_nsec + 1000000LL * milliseconds;
+    deadline.tv_sec += static_cast<time_t>(nanoseconds / 1000000000LL);
+    deadline.tv_nsec = static_cast<long>(nanoseconds % 1000000000LL);
+    while (sem_timedwait(semaphore, &deadline) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool waitFor(void* handle, int milliseconds)
+{
+    Handle* h = static_cast<Handle*>(handle);
+    return h->named ? waitNamed(h->named, milliseconds) : h->signal->wait(milliseconds);
+}
+
+// A semaphore whose count is 1 already is not released again, as its maximum count is 1.
+bool release(void* handle)
+{
+    Handle* h = static_cast<Handle*>(handle);
+    if (!h->named) {
+        return h->signal->set();
+    }
+    int count = 0;
+    return sem_getvalue(h->named, &count) == 0 && count < 1 && sem_post(h->named) == 0;
 }
 
 // The virtual clock, when a fuzz target has switched to it.
@@ -121,8 +179,13 @@ void registerInProcessLibrary(const char* path, const InProcessEntry* entries)
 
 ResultCode createSemaphore(const char* name, SemaphoreHandle* handle)
 {
-    *handle = new Handle{semaphoreNamed(name)};
-    return SUCCESS;
+    if (!name) {
+        *handle = new Handle{nullptr, std::make_shared<Signal>(true, false)};
+        return SUCCESS;
+    }
+    sem_t* named = openNamed(name);
+    *handle = named ? new Handle{named, nullptr} : nullptr;
+    return named ? SUCCESS : ERR_SEM_ERROR_CREATE_SEM;
 }
 
 ResultCode createLocalSemaphore(SemaphoreHandle* handle)
@@ -140,8 +203,7 @@ ResultCode waitSemaphore(SemaphoreHandle handle)
     if (!handle) {
         return ERR_SEM_INVALID;
     }
-    signalOf(handle)->wait(-1);
-    return SUCCESS;
+    return waitFor(handle, -1) ? SUCCESS : ERR_SEM_GENERIC_ERROR;
 }
 
 ResultCode releaseSemaphore(SemaphoreHandle handle)
@@ -149,7 +211,7 @@ ResultCode releaseSemaphore(SemaphoreHandle handle)
     if (!handle) {
         return ERR_SEM_INVALID;
     }
-    return signalOf(handle)->set() ? SUCCESS : ERR_SEM_RELEASE_FAILED;
+    return release(handle) ? SUCCESS : ERR_SEM_RELEASE_FAILED;
 }
 
 ResultCode waitHandle(SemaphoreHandle* handle)
@@ -167,8 +229,10 @@ ResultCode closeHandle(WaitableHandle* handle)
     if (!*handle) {
         return ERR_SEM_INVALID;
     }
-    delete static_cast<Handle*>(*handle);
-    return SUCCESS;
+    Handle* h = static_cast<Handle*>(*handle);
+    bool closed = !h->named || sem_close(h->named) == 0;
+    delete h;
+    return closed ? SUCCESS : ERR_SEM_ERROR_CLOSE_SEM;
 }
 
 ResultCode waitHandleTimeout(WaitableHandle handle, int milliseconds)
@@ -176,12 +240,52 @@ ResultCode waitHandleTimeout(WaitableHandle handle, int milliseconds)
     if (!handle) {
         return ERR_SEM_INVALID;
     }
-    return signalOf(handle)->wait(milliseconds) ? SUCCESS : ERR_SEM_TIMEOUT;
+    return waitFor(handle, milliseconds) ? SUCCESS : ERR_SEM_TIMEOUT;
 }
 
 ResultCode waitObject(WaitableHandle handle, int milliseconds)
 {
     return waitHandleTimeout(handle, milliseconds);
+}
+
+static_assert(sizeof(std::mutex) <= sizeof(ProcessLock::section) &&
+                  alignof(std::mutex) <= alignof(ProcessLock),
+              "mutex does not fit");
+
+namespace {
+
+// The one-time set-up of a process lock: its once field goes from 0 (nothing made) through
+// SETTING_UP to READY; a thread that finds it being set up waits until it is ready.
+void* const SETTING_UP = reinterpret_cast<void*>(1);
+void* const READY = reinterpret_cast<void*>(2);
+
+std::mutex* mutexOf(ProcessLock* lock)
+{
+    void* state = __atomic_load_n(&lock->once, __ATOMIC_ACQUIRE);
+    if (state != READY) {
+        void* expected = nullptr;
+        if (__atomic_compare_exchange_n(&lock->once, &expected, SETTING_UP, false,
+                                        __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+            new (lock->section) std::mutex();
+            __atomic_store_n(&lock->once, READY, __ATOMIC_RELEASE);
+        }
+        while (__atomic_load_n(&lock->once, __ATOMIC_ACQUIRE) != READY) {
+            std::this_thread::yield();
+        }
+    }
+    return reinterpret_cast<std::mutex*>(lock->section);
+}
+
+}  // namespace
+
+void enterProcessLock(ProcessLock* lock)
+{
+    mutexOf(lock)->lock();
+}
+
+void leaveProcessLock(ProcessLock* lock)
+{
+    mutexOf(lock)->unlock();
 }
 
 ResultCode loadLibrary(LibraryHandle* library, const char* fileName)
@@ -220,7 +324,7 @@ ResultCode startThread(ThreadHandle* thread, ThreadRoutine routine, void* parame
         *thread = nullptr;
         return RESULT_SYSTEM_CALL_FAILED;
     }
-    *thread = new Handle{ended};
+    *thread = new Handle{nullptr, ended};
     return SUCCESS;
 }
 
@@ -234,13 +338,25 @@ ResultCode joinThread(ThreadHandle thread)
     if (!thread) {
         return RESULT_SYSTEM_CALL_FAILED;
     }
-    signalOf(thread)->wait(-1);
-    return SUCCESS;
+    return waitFor(thread, -1) ? SUCCESS : RESULT_SYSTEM_CALL_FAILED;
 }
 
 ResultCode waitThreadEnd(ThreadHandle thread)
 {
     return joinThread(thread);
+}
+
+ResultCode moveFile(const char* source, const char* target, bool replaceExisting)
+{
+    if (replaceExisting) {
+        return rename(source, target) == 0 ? SUCCESS : RESULT_SYSTEM_CALL_FAILED;
+    }
+    // A second name for the file fails when the target exists; the first name then goes.
+    if (link(source, target) != 0) {
+        return RESULT_SYSTEM_CALL_FAILED;
+    }
+    unlink(source);
+    return SUCCESS;
 }
 
 ResultCode sleepMs(int milliseconds)

@@ -196,15 +196,28 @@ TEST(LineSettings, UnsupportedValuesGiveMinus22)
     }
 }
 
-TEST(SerialOpen, PortTextOfSevenCharactersIsRefusedBeforeAnyDevice)
+// Each refusal writes its one diagnostic and nothing more: a later step that was tried would add
+// its own line.
+TEST(SerialOpen, RefusalsWriteOnlyTheirDiagnosticAndLeaveNoRecord)
 {
-    SerialConfig cfg = {"COM1000", 9600, 8, 1, 0, 0, 100, 100};
-    SerialPort* port = nullptr;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(SERIAL_FAILED, serialOpen(&port, &cfg));
-    // Only the name line: a device that was tried would add the open diagnostic.
-    EXPECT_EQ("Erro abrindo COM1000\n", testing::internal::GetCapturedStderr());
-    EXPECT_EQ(nullptr, port);
+    const struct {
+        const char* port;
+        const char* diagnostic;
+    } cases[] = {
+        // Refused before any device is tried.
+        {"COM1000", "Erro abrindo COM1000\n"},
+        // NUL opens, but as no serial device: its line settings cannot be read, and no
+        // configuration is tried.
+        {"NUL", "Erro GetCommState\n"},
+    };
+    for (const auto& c : cases) {
+        SerialConfig cfg = {c.port, 9600, 8, 1, 0, 0, 100, 100};
+        SerialPort* port = nullptr;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SERIAL_FAILED, serialOpen(&port, &cfg)) << c.port;
+        EXPECT_EQ(c.diagnostic, testing::internal::GetCapturedStderr());
+        EXPECT_EQ(nullptr, port) << c.port;
+    }
 }
 
 TEST(SerialOpen, MissingDeviceIsReportedWithTheFixedHandleNumber)

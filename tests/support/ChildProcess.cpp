@@ -3,8 +3,12 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
+
+#include "support/TestFiles.h"
+#include "support/UnixScript.h"
 
 namespace {
 
@@ -31,6 +35,19 @@ std::string quoted(const std::string& argument)
     }
     text.append(2 * backslashes, '\\');
     return text + "\"";
+}
+
+std::string programFile()
+{
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof(self) - 1);
+    return self;
+}
+
+// One argument for the shell, in single quotes.
+std::string shellQuoted(const std::string& argument)
+{
+    return "'" + argument + "'";
 }
 
 }  // namespace
@@ -60,11 +77,37 @@ ChildProcess::~ChildProcess()
     }
 }
 
+int runChildWithFileSizeLimit(const std::string& routine, const std::vector<std::string>& arguments,
+                              long limitBytes, int timeoutMs)
+{
+    const char* prefix = getenv("WINEPREFIX");
+    if (!prefix) {
+        return -1;
+    }
+    std::string folder = makeScratchDirectory("child-limit");
+    std::string status = folder + "status";
+    std::string done = folder + "done";
+    // A write past the limit raises a signal that would end the process; it is ignored, so that
+    // the write fails instead. The program connects to the wineserver that is running already.
+    std::string script = "trap '' XFSZ; WINEPREFIX=" + shellQuoted(prefix) +
+                         " prlimit --fsize=" + std::to_string(limitBytes) +
+                         " /usr/lib/wine/wine64 " + shellQuoted(unixPathOf(programFile())) +
+                         " --child " + routine;
+    for (const std::string& argument : arguments) {
+        script += " " + shellQuoted(argument);
+    }
+    script += "; echo $? > " + shellQuoted(unixPathOf(status)) + "; touch " +
+              shellQuoted(unixPathOf(done));
+    if (!runUnixScript(script, done, timeoutMs)) {
+        return -1;
+    }
+    std::string code = readTextFile(status);
+    return code.empty() ? -1 : atoi(code.c_str());
+}
+
 bool ChildProcess::start(const std::string& routine, const std::vector<std::string>& arguments)
 {
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, sizeof(self) - 1);
-    std::string command = quoted(self) + " --child " + routine;
+    std::string command = quoted(programFile()) + " --child " + routine;
     for (const std::string& argument : arguments) {
         command += " " + quoted(argument);
     }

@@ -20,6 +20,12 @@ struct ChildRegistration {
 // Runs the named routine when argv asks for one; returns false when it does not.
 bool runChildRoutine(int argc, char** argv, int* exitCode);
 
+// Runs routine in a second process, started through a unix shell, whose files cannot grow beyond
+// limitBytes: a write past the limit fails as on a full disk. Arguments must hold no quotes. The
+// exit code, or -1 when the process did not run or end within timeoutMs.
+int runChildWithFileSizeLimit(const std::string& routine, const std::vector<std::string>& arguments,
+                              long limitBytes, int timeoutMs);
+
 class ChildProcess {
 public:
     ChildProcess() = default;

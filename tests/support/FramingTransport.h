@@ -1,6 +1,5 @@
-// A transport for the tests of the two framings: built from an INI file of its own in a scratch
-// folder (so the fixed directory is not involved), with the framing, port and time-outs asked
-// for, and a Logger that hands its lines to whatever log library is loaded, or none.
+// A transport for the tests of the two framings, built over a TestService with the framing,
+// port and time-outs asked for.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,16 +8,7 @@
 #include <string>
 
 #include "comm/TransportProtocol.h"
-#include "config/Config.h"
-#include "log/Logger.h"
-
-struct FramingSettings {
-    std::string protocol = "Varko485";
-    std::string port = "COM1";
-    int rxTimeout = 100;
-    int txTimeout = 100;
-    bool logging = true;
-};
+#include "support/TestService.h"
 
 // One exchange as the caller of a framing sees it.
 struct FramingResult {
@@ -32,7 +22,7 @@ struct FramingResult {
 class FramingTransport {
 public:
     FramingTransport() = default;
-    ~FramingTransport();
+    ~FramingTransport() = default;
     FramingTransport(const FramingTransport&) = delete;
     FramingTransport& operator=(const FramingTransport&) = delete;
 
@@ -43,7 +33,6 @@ public:
     FramingResult exchange(const std::string& command, bool checkNul = false);
 
 private:
-    Config config_;
-    Logger logger_;
-    std::unique_ptr<TransportProtocol> transport_;
+    TestService service_;
+    std::unique_ptr<TransportProtocol> transport_;  // goes before the service it points into
 };

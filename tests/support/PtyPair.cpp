@@ -8,7 +8,10 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <vector>
+#include <mutex>
+#include <set>
+
+#include "support/UnixScript.h"
 
 namespace {
 
@@ -22,26 +25,21 @@ std::string portFile(int number)
     return "com" + std::to_string(number);
 }
 
-// Starts a unix program with its command line; wine parses it with the Windows rules.
-bool startUnixProgram(const std::string& commandLine)
+// The pairs that objects of this process hold. A thread that owns a pair's mutex would be given
+// it again, since a mutex admits its owner, and two objects would then share one pair.
+std::mutex heldHereLock;
+std::set<int> heldHere;
+
+bool holdHere(int number)
 {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info)) {
-        return false;
-    }
-    // For a unix program wine gives no handles; close whatever it gave.
-    if (info.hThread) {
-        CloseHandle(info.hThread);
-    }
-    if (info.hProcess) {
-        CloseHandle(info.hProcess);
-    }
-    return true;
+    std::lock_guard<std::mutex> guard(heldHereLock);
+    return heldHere.insert(number).second;
+}
+
+void releaseHere(int number)
+{
+    std::lock_guard<std::mutex> guard(heldHereLock);
+    heldHere.erase(number);
 }
 
 }  // namespace
@@ -52,6 +50,7 @@ PtyPair::~PtyPair()
     if (mutex_) {
         ReleaseMutex(mutex_);
         CloseHandle(mutex_);
+        releaseHere(number_);
     }
 }
 
@@ -76,9 +75,13 @@ bool PtyPair::reserve()
     DWORD start = GetTickCount();
     do {
         for (int number = FIRST_PORT; number < LAST_PORT; number += 2) {
+            if (!holdHere(number)) {
+                continue;
+            }
             std::string name = "VarkoTrelmoTestPtyPair" + std::to_string(number);
             HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
             if (!mutex) {
+                releaseHere(number);
                 continue;
             }
             DWORD taken = WaitForSingleObject(mutex, 0);
@@ -89,6 +92,7 @@ bool PtyPair::reserve()
                 second_ = "COM" + std::to_string(number + 1);
                 return true;
             }
+            releaseHere(number);
             CloseHandle(mutex);
         }
         Sleep(100);
@@ -99,24 +103,11 @@ bool PtyPair::reserve()
 
 bool PtyPair::runScript(const std::string& script, const std::string& doneFile, int timeoutMs)
 {
-    std::string done = windowsPath(doneFile);
-    DeleteFileA(done.c_str());
-    // The script's own output goes nowhere, so that a relay left running never holds the test
-    // program's output open.
-    if (!startUnixProgram("/bin/sh -c \"exec </dev/null >/dev/null 2>&1; cd '" + ptyDir_ +
-                          "' || exit 1; " + script + "\"")) {
-        error_ = "cannot start /bin/sh";
+    if (!runUnixScript("cd '" + ptyDir_ + "' || exit 1; " + script, windowsPath(doneFile),
+                       timeoutMs)) {
+        error_ = "no " + unixPath(doneFile) + " after " + std::to_string(timeoutMs) + " ms";
         return false;
     }
-    DWORD start = GetTickCount();
-    while (GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (GetTickCount() - start > static_cast<DWORD>(timeoutMs)) {
-            error_ = "no " + unixPath(doneFile) + " after " + std::to_string(timeoutMs) + " ms";
-            return false;
-        }
-        Sleep(10);
-    }
-    DeleteFileA(done.c_str());
     return true;
 }
 

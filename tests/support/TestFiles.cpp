@@ -73,6 +73,29 @@ bool copyFile(const std::string& from, const std::string& to)
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
+long long fileChangeTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return -1;
+    }
+    return static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
+bool ageFile(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    SYSTEMTIME past = {2001, 1, 1, 1, 12, 0, 0, 0};
+    FILETIME time;
+    bool set = SystemTimeToFileTime(&past, &time) && SetFileTime(file, nullptr, nullptr, &time);
+    return CloseHandle(file) && set;
+}
+
 std::string programDirectory()
 {
     char self[MAX_PATH] = {};

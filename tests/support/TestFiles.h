@@ -18,5 +18,9 @@ bool makeDirectories(const std::string& path);
 std::string makeScratchDirectory(const std::string& label);
 // Copies a file; false on failure.
 bool copyFile(const std::string& from, const std::string& to);
+// The time of the file's last change, in the system's 100 ns units; -1 when there is no file.
+long long fileChangeTime(const std::string& path);
+// Sets the time of the file's last change to one far in the past, so that any later change shows.
+bool ageFile(const std::string& path);
 // Directory of the running test program, with its trailing backslash.
 std::string programDirectory();

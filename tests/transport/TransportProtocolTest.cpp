@@ -474,10 +474,11 @@ TEST_F(TransportTest, DestroyingAnOpenTransportClosesItsPort)
 
 TEST_F(TransportTest, PortNamedLikeTheLogIsRefusedBeforeTheChannelOpens)
 {
-    buildWithChannel(with(with(serialSection(), "DevicePort", "COM5"), "LogName", "COM5"));
+    // The Logger refuses the name of a COM port as LogName, so the port here is named otherwise.
+    buildWithChannel(with(with(serialSection(), "DevicePort", "SIULOG"), "LogName", "SIULOG"));
     ASSERT_EQ(SUCCESS, transport->lastError);
     EXPECT_EQ(ERR_CFG_INVALID_VALUE, transport->openPort());
-    EXPECT_EQ(std::vector<std::string>{"Port name equals LogName [COM5]"},
+    EXPECT_EQ(std::vector<std::string>{"Port name equals LogName [SIULOG]"},
               messages(LOG_ERR, "openPort"));
     EXPECT_EQ(0, script.opens);
     EXPECT_FALSE(transport->isOpen);

@@ -1,0 +1,16 @@
+// The build that runs the tests keeps the library's assertions: a call that breaks a routine's
+// stated contract ends the program, so that an input reaching a failing assertion cannot pass a
+// test unnoticed.
+#include <gtest/gtest.h>
+
+#include "libs/IniParse/IniText.h"
+
+namespace {
+
+TEST(LibraryAssertions, AreOnInTheBuildThatRunsTheTests)
+{
+    char buffer[4] = "abc";
+    EXPECT_DEATH(copyBounded(buffer, 0, "x", COPY_PLAIN), "size > 0");
+}
+
+}  // namespace
