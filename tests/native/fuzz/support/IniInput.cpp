@@ -6,8 +6,7 @@
 
 namespace {
 
-// The text from at up to the next line feed, which is passed over, as the library sees it: a C
-// text, which ends at its first NUL.
+// The text from at up to the next line feed, which is passed over, as the library sees it.
 std::string takeLine(const std::string& text, size_t* at)
 {
     size_t end = text.find('\n', *at);
@@ -21,7 +20,7 @@ std::string takeLine(const std::string& text, size_t* at)
 
 }  // namespace
 
-IniInput parseIniInput(const uint8_t* data, size_t size)
+IniInput parseIniInput(const uint8_t* data, size_t size, bool withValue)
 {
     IniInput input;
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -34,6 +33,9 @@ IniInput parseIniInput(const uint8_t* data, size_t size)
     input.nullSection = (input.choice[0] & 0x80) != 0;
     input.section = takeLine(text, &at);
     input.key = takeLine(text, &at);
+    if (withValue) {
+        input.value = takeLine(text, &at);
+    }
     input.file = text.substr(at);
     return input;
 }
