@@ -8,19 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
-#include <map>
 #include <thread>
 
 extern char** environ;
 
 namespace {
-
-std::map<std::string, ChildRoutine>& routines()
-{
-    static std::map<std::string, ChildRoutine> table;
-    return table;
-}
 
 // The process behind a ChildProcess, with its exit status once it has been collected.
 struct Spawned {
@@ -39,21 +31,6 @@ bool collect(Spawned* child, bool block)
 }
 
 }  // namespace
-
-ChildRegistration::ChildRegistration(const char* name, ChildRoutine routine)
-{
-    routines()[name] = routine;
-}
-
-bool runChildRoutine(int argc, char** argv, int* exitCode)
-{
-    if (argc < 3 || strcmp(argv[1], "--child") != 0) {
-        return false;
-    }
-    auto found = routines().find(argv[2]);
-    *exitCode = found == routines().end() ? 99 : found->second(argc - 3, argv + 3);
-    return true;
-}
 
 ChildProcess::~ChildProcess()
 {

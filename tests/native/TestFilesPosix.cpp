@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 
 const char* const FIXED_DIRECTORY = "C:\\Varko\\VarkoAPI\\";
+const char FOLDER_SEPARATOR = '/';
 
 namespace {
 
@@ -29,36 +29,6 @@ bool makeDirectories(const std::string& path)
     }
     mkdir(path.c_str(), 0777);
     return isDirectory(path);
-}
-
-bool writeTextFile(const std::string& path, const std::string& text)
-{
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos) {
-        makeDirectories(path.substr(0, slash + 1));
-    }
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
-    }
-    bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    return fclose(file) == 0 && written;
-}
-
-std::string readTextFile(const std::string& path)
-{
-    std::string text;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        return text;
-    }
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        text.append(buffer, got);
-    }
-    fclose(file);
-    return text;
 }
 
 bool fileExists(const std::string& path)
@@ -84,10 +54,7 @@ std::string makeScratchDirectory(const std::string& label)
 
 bool copyFile(const std::string& from, const std::string& to)
 {
-    if (!fileExists(from)) {
-        return false;
-    }
-    return writeTextFile(to, readTextFile(from));
+    return fileExists(from) && writeTextFile(to, readTextFile(from));
 }
 
 std::string programDirectory()

@@ -214,8 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(samePrefix(keysAfter, withoutFirst(keysBefore, in.key), ENUMERATED - 2));
     }
     if (operation == DELETE_SECTION && !topOfFile && isReadableSection(section)) {
-        std::vector<std::string> sectionsAfter = sectionNames(path);
-        FUZZ_CHECK(samePrefix(sectionsAfter, withoutFirst(sectionsBefore, section), ENUMERATED - 2));
+        std::vector<std::string> expected = withoutFirst(sectionsBefore, section);
+        FUZZ_CHECK(samePrefix(sectionNames(path), expected, ENUMERATED - 2));
     }
     return 0;
 }

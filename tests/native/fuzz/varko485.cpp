@@ -22,12 +22,6 @@ const size_t BUFFER_SIZE = 1000;
 // and the ACK and NACK bytes between them.
 const long MAX_BOARD_BYTES = 1000 + 4 * 1000 + 8;
 
-bool isFailureCode(ResultCode result)
-{
-    const ResultCode codes[] = {ERR_SER_TIMEOUT, ERR_SER_READ_FAILED, ERR_SER_WRITE_FAILED,
-                                ERR_CMD_NOT_SUPPORTED, ERR_SER_INVALID_RESPONSE};
-    return std::find(std::begin(codes), std::end(codes), result) != std::end(codes);
-}
 
 int passesPerSecond(int32_t timeout)
 {
@@ -65,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FramingExchange x = runFramedExchange("Varko485", data, size, true);
     const BoardStream& board = *x.channel;
-    FUZZ_CHECK(x.result == SUCCESS || isFailureCode(x.result));
+    FUZZ_CHECK(isOneOf(x.result, {SUCCESS, ERR_SER_TIMEOUT, ERR_SER_READ_FAILED,
+                                   ERR_SER_WRITE_FAILED, ERR_CMD_NOT_SUPPORTED,
+                                   ERR_SER_INVALID_RESPONSE}));
     long passes = board.reads + board.writes;
     long bytes = static_cast<long>(board.handedOut.size());
     int most = std::max(passesPerSecond(x.rxTimeout), passesPerSecond(x.txTimeout));

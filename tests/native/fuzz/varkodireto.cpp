@@ -4,7 +4,6 @@
 // request frame, and no sooner than 500 ms after the previous exchange ended with a reply or a
 // time-out (on a virtual clock that wraps during the run); a reply is taken at the fixed offsets
 // of the bytes received, which end in ETX and the check byte of all but the first and the last.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,13 +17,6 @@ const size_t REPLY_OVERHEAD = 4;
 const size_t BUFFER_SIZE = 1000;
 const long TRIES = 3;
 const uint32_t SPACING_MS = 500;
-
-bool isFailureCode(ResultCode result)
-{
-    const ResultCode codes[] = {ERR_SER_TIMEOUT, RESULT_SER_CHECK_MISMATCH,
-                                ERR_SER_INVALID_RESPONSE};
-    return std::find(std::begin(codes), std::end(codes), result) != std::end(codes);
-}
 
 // STX, the command, ETX and the XOR of all of them.
 std::string requestFrame(const std::string& command)
@@ -45,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FramingExchange x = runFramedExchange("VarkoDireto", data, size, false);
     const BoardStream& board = *x.channel;
     const std::string& got = board.handedOut;
-    FUZZ_CHECK(x.result == SUCCESS || isFailureCode(x.result));
+    FUZZ_CHECK(isOneOf(x.result, {SUCCESS, ERR_SER_TIMEOUT, RESULT_SER_CHECK_MISMATCH,
+                                   ERR_SER_INVALID_RESPONSE}));
     FUZZ_CHECK(board.writes == 1);
     FUZZ_CHECK(board.written.empty() || board.written.front() == requestFrame(x.command));
     if (previousSetTheTime) {

@@ -92,3 +92,13 @@ uint8_t xorOfRange(const std::string& text, size_t first, size_t last)
     }
     return check;
 }
+
+bool isOneOf(ResultCode result, std::initializer_list<ResultCode> codes)
+{
+    for (ResultCode code : codes) {
+        if (code == result) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "BoardStream.h"
@@ -30,6 +31,9 @@ struct FramingExchange {
 // readNul: read the byte after a reply (only for a framing that puts one there).
 FramingExchange runFramedExchange(const char* protocol, const uint8_t* data, size_t size,
                                   bool readNul);
+
+// True when result is one of codes.
+bool isOneOf(ResultCode result, std::initializer_list<ResultCode> codes);
 
 // The XOR of the bytes of text from first to last, both included.
 uint8_t xorOfRange(const std::string& text, size_t first, size_t last);
