@@ -41,6 +41,9 @@ public:
     ResultCode CmdSetBuzzer(void* args);
     ResultCode CmdResetRemoto(void* args);
 
+    // Asks the thread to end and waits for it, about 3 s at most. A thread that neither said it
+    // had finished nor ended stays in `thread`, still running: the Device and its channel must
+    // then be kept, not freed.
     void StopThread();
     void WaitThreadFinished();
     static unsigned long __stdcall ThreadEntry(void* parameter);
@@ -55,6 +58,16 @@ public:
     std::atomic<bool> stopThread{false};
     std::atomic<bool> threadFinished{false};
     int level = 50;
+    // How CmdOpen starts the thread: startThread; tests put a starter here that fails.
+    ResultCode (*threadStarter)(ThreadHandle* thread, ThreadRoutine routine,
+                                void* parameter) = startThread;
+
+private:
+    // Watches one modem line that was seen set until it is seen clear or a stop is asked for;
+    // true when it stayed set long enough to count as a press.
+    bool PressHeld(uint8_t line, uint8_t* lines);
+    // Moves the level one step up or down within its range and hands the new value on.
+    void StepLevel(int step);
 };
 
 // Receives every new level value; does nothing with it.

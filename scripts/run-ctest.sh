@@ -20,7 +20,9 @@ if [ ! -f "$WINEPREFIX/.varko-ready" ]; then
     touch "$WINEPREFIX/.varko-ready"
 fi
 "$server" -k 2>/dev/null; "$server" -w
-"$server" -p
+# What the server writes itself (a dump of all its objects each time a pseudo-terminal of the
+# serial tests hangs up) goes to a file of the build, not into the test output.
+"$server" -p 2>>"$build/wineserver.log"
 # The first program of a session starts wine's own services, which keep the standard handles they
 # inherit open for as long as the server runs; start them here, on /dev/null, not under ctest.
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1

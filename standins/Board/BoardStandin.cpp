@@ -132,7 +132,7 @@ BoardStandin::Answer BoardStandin::answerRequest(const std::string& command)
     record_.commands.push_back(command);
     recorded_.notify_all();
     pending_ = false;
-    if (faults_.silent) {
+    if (faults_.silent || (!faults_.silentCommand.empty() && command == faults_.silentCommand)) {
         return makeAnswer("", command + " -> (silent)");
     }
     if (faults_.nackRequests > 0) {

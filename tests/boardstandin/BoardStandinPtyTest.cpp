@@ -234,6 +234,16 @@ TEST_F(BoardStandinPty, SilentBoardRecordsButAnswersNothing)
     EXPECT_EQ(board_->record().commands, std::vector<std::string>{"V"});
 }
 
+TEST_F(BoardStandinPty, SilentForOneCommandAnswersTheOthers)
+{
+    serve(BoardProtocol::VarkoDireto);
+    setFaults([](BoardFaults& f) { f.silentCommand = "m"; });
+    EXPECT_EQ(exchange(BoardProtocol::VarkoDireto, "m", 1, 500), "");
+    std::string expected = diretoReply("V1.0");
+    EXPECT_EQ(exchange(BoardProtocol::VarkoDireto, "V", expected.size()), expected);
+    EXPECT_EQ(board_->record().commands, (std::vector<std::string>{"m", "V"}));
+}
+
 TEST_F(BoardStandinPty, SendsStrayBytesBeforeTheAck)
 {
     serve(BoardProtocol::VarkoDireto);

@@ -5,25 +5,40 @@
 
 #include "support/TestFiles.h"
 
+const char* const TestService::NAME = "SIU1";
+
 namespace {
 
-const char* const SERVICE = "SIU1";
-
-std::string iniText(const FramingSettings& s)
+IniKeys serviceKeys(const FramingSettings& s)
 {
-    std::string text = std::string("[") + SERVICE + "]\r\n";
-    text += "DeviceProtocol=" + s.protocol + "\r\n";
-    text += "DevicePort=" + s.port + "\r\n";
-    text += "DeviceBaudrate=9600\r\nDeviceDataBits=8\r\nDeviceStopBit=1\r\n";
-    text += "DeviceParity=NONE\r\nDeviceFlowControl=NONE\r\n";
-    text += "DeviceRxTimeout=" + std::to_string(s.rxTimeout) + "\r\n";
-    text += "DeviceTxTimeout=" + std::to_string(s.txTimeout) + "\r\n";
-    text += std::string("LogGenerate=") + (s.logging ? "YES" : "NO") + "\r\n";
-    text += "LogPath=C:\\Logs\r\nLogName=" + s.logName + "\r\n";
+    IniKeys keys = {
+        {"Customer", "VARKO"},
+        {"DeviceName", "ZW"},
+        {"DeviceProtocol", s.protocol},
+        {"DevicePort", s.port},
+        {"DeviceBaudrate", "9600"},
+        {"DeviceDataBits", "8"},
+        {"DeviceStopBit", "1"},
+        {"DeviceParity", "NONE"},
+        {"DeviceFlowControl", "NONE"},
+        {"DeviceRxTimeout", std::to_string(s.rxTimeout)},
+        {"DeviceTxTimeout", std::to_string(s.txTimeout)},
+        {"LogGenerate", s.logging ? "YES" : "NO"},
+        {"LogPath", "C:\\Logs"},
+        {"LogName", s.logName},
+    };
     if (!s.logLevel.empty()) {
-        text += "LogLevel=" + s.logLevel + "\r\n";
+        keys.emplace_back("LogLevel", s.logLevel);
     }
-    return text;
+    return keys;
+}
+
+void writeSection(std::string* text, const std::string& name, const IniKeys& keys)
+{
+    *text += "[" + name + "]\r\n";
+    for (const auto& key : keys) {
+        *text += key.first + "=" + key.second + "\r\n";
+    }
 }
 
 }  // namespace
@@ -37,8 +52,53 @@ TestService::~TestService()
     logger.clear();
 }
 
+void TestService::set(const std::string& key, const std::string& value)
+{
+    changes_.push_back({key, value, false});
+}
+
+void TestService::remove(const std::string& key)
+{
+    changes_.push_back({key, "", true});
+}
+
+void TestService::addElement(const std::string& element, const IniKeys& keys)
+{
+    elements_.emplace_back(std::string(NAME) + "." + element, keys);
+}
+
+std::string TestService::iniText(const FramingSettings& settings) const
+{
+    IniKeys keys = serviceKeys(settings);
+    for (const Change& change : changes_) {
+        auto found = keys.begin();
+        while (found != keys.end() && found->first != change.key) {
+            ++found;
+        }
+        if (change.removed) {
+            if (found != keys.end()) {
+                keys.erase(found);
+            }
+        } else if (found != keys.end()) {
+            found->second = change.value;
+        } else {
+            keys.emplace_back(change.key, change.value);
+        }
+    }
+    std::string text;
+    writeSection(&text, NAME, keys);
+    for (const auto& element : elements_) {
+        writeSection(&text, element.first, element.second);
+    }
+    return text;
+}
+
 testing::AssertionResult TestService::build(const FramingSettings& settings)
 {
+    if (built_) {
+        return testing::AssertionFailure() << "built already: its Config keeps what it read";
+    }
+    built_ = true;
     // A folder for each service, so that two built in the same millisecond keep their own files.
     static int built = 0;
     std::string ini =
@@ -46,7 +106,7 @@ testing::AssertionResult TestService::build(const FramingSettings& settings)
     if (!writeTextFile(ini, iniText(settings))) {
         return testing::AssertionFailure() << "cannot write " << ini;
     }
-    if (config.setService(SERVICE) != SUCCESS) {
+    if (config.setService(NAME) != SUCCESS) {
         return testing::AssertionFailure() << "setService failed";
     }
     snprintf(config.iniPath, sizeof(config.iniPath), "%s", ini.c_str());

@@ -1,0 +1,218 @@
+// The board of one service: construction and destruction, the dispatch of the 13 commands, the
+// opening and closing of the board, and the background thread that turns presses of the data set
+// ready and RLSD lines into steps of the level. The ten handlers that exchange board commands are
+// in DeviceCommands.cpp.
+#include "device/Device.h"
+
+#include "comm/TransportProtocol.h"
+#include "device/BoardChannel.h"
+#include "device/ConfigMap.h"
+#include "log/Logger.h"
+
+namespace {
+
+const char* const THREAD_FUNCTION = "ThreadFunction";
+
+const int THREAD_PAUSE_MS = 10;      // between passes, and between reads while a line is watched
+const uint32_t PRESS_MS = 301;       // a line set this long counts as one press
+const int LEVEL_STEP = 5;
+const int LEVEL_MIN = 0;
+const int LEVEL_MAX = 100;
+const uint32_t FINISH_WAIT_MS = 3000;  // longest wait for the thread to say it has finished
+const int EXIT_WAIT_MS = 100;          // then for it to leave the library's code
+
+typedef ResultCode (*Handler)(Device& device, void* args);
+
+// Indexed by command number.
+const Handler HANDLERS[] = {
+    [](Device& d, void*) { return d.CmdOpen(); },
+    [](Device& d, void*) { return d.CmdClose(); },
+    [](Device& d, void*) { return d.CmdReset(); },
+    [](Device& d, void* args) { return d.CmdGetDeviceInfo(args); },
+    [](Device& d, void* args) { return d.CmdGetDeviceStatus(args); },
+    [](Device& d, void* args) { return d.CmdSetIndicator(args); },
+    [](Device& d, void* args) { return d.CmdGetSensorStatus(args); },
+    [](Device& d, void* args) { return d.CmdResetSensorStatus(args); },
+    [](Device& d, void* args) { return d.CmdSetPorts(args); },
+    [](Device& d, void* args) { return d.CmdGetSensorMotionTime(args); },
+    [](Device& d, void* args) { return d.CmdSetSensorMotionTime(args); },
+    [](Device& d, void* args) { return d.CmdSetBuzzer(args); },
+    [](Device& d, void* args) { return d.CmdResetRemoto(args); },
+};
+static_assert(sizeof(HANDLERS) / sizeof(HANDLERS[0]) == CMD_RESET_REMOTO + 1,
+              "one handler per command number");
+
+// True when the thread has ended within milliseconds. A wait that fails still takes its time, so
+// that a poll built on it does not spin.
+bool threadEnded(ThreadHandle thread, int milliseconds)
+{
+    ResultCode waited = waitHandleTimeout(thread, milliseconds);
+    if (waited == SUCCESS) {
+        return true;
+    }
+    if (waited != ERR_SEM_TIMEOUT) {
+        sleepMs(milliseconds);
+    }
+    return false;
+}
+
+}  // namespace
+
+void levelHook(int /*level*/)
+{
+}
+
+Device::Device(const ServiceContext* context) : config(context->config), log(context->log)
+{
+    board = new BoardChannel(context);
+}
+
+Device::~Device()
+{
+    delete configMap;
+    delete board;
+}
+
+ResultCode Device::ExecuteCommand(CommandNumber command, void* args)
+{
+    if (command > CMD_RESET_REMOTO) {
+        return ERR_CMD_NOT_IMPLEMENTED;
+    }
+    return HANDLERS[command](*this, args);
+}
+
+ResultCode Device::CmdGetDeviceStatus(void* status)
+{
+    return status ? SUCCESS : ERR_CMD_INVALID_PARAMETER;
+}
+
+// Each failing step leaves what the steps before it set up, for CmdClose to release.
+ResultCode Device::CmdOpen()
+{
+    ResultCode result = board->transport->openPort();
+    if (result != SUCCESS) {
+        return result;
+    }
+    result = CmdReset();
+    if (result != SUCCESS) {
+        return result;
+    }
+    configMap = new ConfigMap(config, log);
+    levelHook(level);
+    result = createLocalSemaphore(&semaphore);
+    if (result != SUCCESS) {
+        return result;
+    }
+    // Cleared before the thread exists, so that a stop asked for at any time after is seen.
+    stopThread = false;
+    threadFinished = false;
+    if (threadStarter(&thread, &Device::ThreadEntry, this) != SUCCESS) {
+        thread = nullptr;
+        return ERR_GEN_INTERNAL_ERROR;
+    }
+    return SUCCESS;
+}
+
+ResultCode Device::CmdClose()
+{
+    StopThread();
+    if (semaphore) {
+        closeHandle(&semaphore);
+        semaphore = nullptr;
+    }
+    // A thread that is still running reads the port's channel and the Device: both stay, and so
+    // does the element map; leaking them is better than freeing them under the thread.
+    if (thread) {
+        return ERR_CMD_TIMEOUT;
+    }
+    delete configMap;
+    configMap = nullptr;
+    return board->transport->closePort();
+}
+
+void Device::StopThread()
+{
+    stopThread = true;
+    WaitThreadFinished();
+}
+
+// Polls threadFinished for at most FINISH_WAIT_MS, ending early when the thread has ended without
+// saying so (at process exit the system has ended it already). The handle is closed once the
+// thread is done with the Device; a thread that is not stays in `thread`, still running.
+void Device::WaitThreadFinished()
+{
+    if (!thread) {
+        return;
+    }
+    uint32_t start = getTickCount();
+    bool ended = false;
+    while (!threadFinished && !ended && getTickCount() - start <= FINISH_WAIT_MS) {
+        ended = threadEnded(thread, THREAD_PAUSE_MS);
+    }
+    if (!threadFinished && !ended) {
+        log->write(LOG_ERR, "WaitThreadFinished", "Thread did not finish");
+        return;
+    }
+    if (!ended) {
+        // Finished with the Device; let it also leave the library's code. Under the loader lock
+        // its handle is never signalled, and this wait just runs out.
+        threadEnded(thread, EXIT_WAIT_MS);
+    }
+    closeHandle(&thread);
+    thread = nullptr;
+}
+
+unsigned long __stdcall Device::ThreadEntry(void* parameter)
+{
+    static_cast<Device*>(parameter)->ThreadFunction();
+    return 0;
+}
+
+// Reads the modem lines without the port's semaphore: the read changes nothing on the line, and
+// the exchanges of the command paths must not wait for it.
+void Device::ThreadFunction()
+{
+    log->write(LOG_INF, THREAD_FUNCTION, "Thread running");
+    while (!stopThread) {
+        uint8_t lines = 0;
+        board->transport->comm->getModemStatus(&lines);
+        if (lines & MODEM_LINE_DSR) {
+            if (PressHeld(MODEM_LINE_DSR, &lines)) {
+                StepLevel(LEVEL_STEP);
+            }
+        } else if (lines & MODEM_LINE_RLSD) {
+            if (PressHeld(MODEM_LINE_RLSD, &lines)) {
+                StepLevel(-LEVEL_STEP);
+            }
+        }
+        sleepMs(THREAD_PAUSE_MS);
+    }
+    log->write(LOG_INF, THREAD_FUNCTION, "Thread finished");
+    // The last access to the Device: after it the Device may be gone.
+    threadFinished = true;
+}
+
+// The byte keeps the last value read: a failed read leaves the line as it was last seen.
+bool Device::PressHeld(uint8_t line, uint8_t* lines)
+{
+    uint32_t start = getTickCount();
+    bool held = false;
+    if (stopThread) {
+        return held;
+    }
+    do {
+        if (getTickCount() - start >= PRESS_MS) {
+            held = true;
+        }
+        board->transport->comm->getModemStatus(lines);
+        sleepMs(THREAD_PAUSE_MS);
+    } while ((*lines & line) && !stopThread);
+    return held;
+}
+
+void Device::StepLevel(int step)
+{
+    int next = level + step;
+    level = next > LEVEL_MAX ? LEVEL_MAX : next < LEVEL_MIN ? LEVEL_MIN : next;
+    levelHook(level);
+}
