@@ -18,7 +18,7 @@ const uint32_t PRESS_MS = 301;       // a line set this long counts as one press
 const int LEVEL_STEP = 5;
 const int LEVEL_MIN = 0;
 const int LEVEL_MAX = 100;
-const uint32_t FINISH_WAIT_MS = 3000;  // longest wait for the thread to say it has finished
+const uint32_t FINISH_WAIT_MS = 3000;  // longest wait for the thread to say it runs, or finished
 const int EXIT_WAIT_MS = 100;          // then for it to leave the library's code
 
 typedef ResultCode (*Handler)(Device& device, void* args);
@@ -54,6 +54,18 @@ bool threadEnded(ThreadHandle thread, int milliseconds)
         sleepMs(milliseconds);
     }
     return false;
+}
+
+// Polls the thread's flag for at most FINISH_WAIT_MS, ending early when the thread has ended;
+// true when it has.
+bool awaitThreadFlag(ThreadHandle thread, const std::atomic<bool>& flag)
+{
+    uint32_t start = getTickCount();
+    bool ended = false;
+    while (!flag && !ended && getTickCount() - start <= FINISH_WAIT_MS) {
+        ended = threadEnded(thread, THREAD_PAUSE_MS);
+    }
+    return ended;
 }
 
 }  // namespace
@@ -106,10 +118,15 @@ ResultCode Device::CmdOpen()
     // Cleared before the thread exists, so that a stop asked for at any time after is seen.
     stopThread = false;
     threadFinished = false;
+    threadRunning = false;
     if (threadStarter(&thread, &Device::ThreadEntry, this) != SUCCESS) {
         thread = nullptr;
         return ERR_GEN_INTERNAL_ERROR;
     }
+    // A new thread starts only once it has the loader's lock, which an unload of the library
+    // holds from its start to its end: a thread not running yet when the library is unloaded
+    // would start in code that is gone. So the open waits until the thread runs.
+    awaitThreadFlag(thread, threadRunning);
     return SUCCESS;
 }
 
@@ -144,11 +161,7 @@ void Device::WaitThreadFinished()
     if (!thread) {
         return;
     }
-    uint32_t start = getTickCount();
-    bool ended = false;
-    while (!threadFinished && !ended && getTickCount() - start <= FINISH_WAIT_MS) {
-        ended = threadEnded(thread, THREAD_PAUSE_MS);
-    }
+    bool ended = awaitThreadFlag(thread, threadFinished);
     if (!threadFinished && !ended) {
         log->write(LOG_ERR, "WaitThreadFinished", "Thread did not finish");
         return;
@@ -172,6 +185,7 @@ unsigned long __stdcall Device::ThreadEntry(void* parameter)
 // the exchanges of the command paths must not wait for it.
 void Device::ThreadFunction()
 {
+    threadRunning = true;
     log->write(LOG_INF, THREAD_FUNCTION, "Thread running");
     while (!stopThread) {
         uint8_t lines = 0;

@@ -57,6 +57,8 @@ public:
     SemaphoreHandle semaphore = nullptr;
     std::atomic<bool> stopThread{false};
     std::atomic<bool> threadFinished{false};
+    // Set by the background thread as its first step; CmdOpen returns once it is set.
+    std::atomic<bool> threadRunning{false};
     int level = 50;
     // How CmdOpen starts the thread: startThread; tests put a starter here that fails.
     ResultCode (*threadStarter)(ThreadHandle* thread, ThreadRoutine routine,

@@ -7,18 +7,7 @@ build=$(cd "$1" && pwd)
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 wine=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
-mkdir -p "$build/ptys"
-if [ ! -f "$WINEPREFIX/.varko-ready" ]; then
-    "$wine" wineboot -i >/dev/null 2>&1
-    reg="$build/ports.reg"
-    {
-        printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
-        for n in $(seq 10 49); do printf '"COM%d"="%s"\r\n' "$n" "$build/ptys/com$n"; done
-    } > "$reg"
-    "$wine" regedit /S "$reg" >/dev/null 2>&1
-    "$server" -w
-    touch "$WINEPREFIX/.varko-ready"
-fi
+"$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" "$build/ptys"
 "$server" -k 2>/dev/null; "$server" -w
 # What the server writes itself (a dump of all its objects each time a pseudo-terminal of the
 # serial tests hangs up) goes to a file of the build, not into the test output.

@@ -8,6 +8,5 @@
 
 inline std::string standInFolder()
 {
-    std::string program = programDirectory();
-    return program.substr(0, program.rfind('\\', program.size() - 2) + 1);
+    return buildDirectory();
 }

@@ -37,7 +37,9 @@ LogRecord copyOf(const RecordedCall& call)
 
 LogRecorder::~LogRecorder()
 {
-    if (attached_) {
+    if (own_) {
+        freeLibrary(own_);
+    } else if (attached_) {
         freeLogLibrary();
     }
 }
@@ -78,11 +80,24 @@ testing::AssertionResult LogRecorder::attach()
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult LogRecorder::attachFile(const std::string& path)
+{
+    if (own_ || loadLibrary(&own_, path.c_str()) != SUCCESS) {
+        return testing::AssertionFailure() << "cannot load " << path;
+    }
+    if (!entry("recorderGetCall")) {
+        return testing::AssertionFailure() << path << " does not record";
+    }
+    clear();
+    return testing::AssertionSuccess();
+}
+
 LibraryEntry LogRecorder::entry(const char* name) const
 {
+    LibraryHandle library = own_ ? own_ : logLibraryHandle;
     LibraryEntry found = nullptr;
-    if (logLibraryHandle) {
-        getProcAddress(logLibraryHandle, name, &found);
+    if (library) {
+        getProcAddress(library, name, &found);
     }
     return found;
 }
@@ -117,6 +132,30 @@ std::vector<LogRecord> LogRecorder::textLines() const
 std::vector<LogRecord> LogRecorder::dumps() const
 {
     return recordsOfKind(RECORDED_DUMP);
+}
+
+std::vector<LogRecord> LogRecorder::linesOf(const std::string& function,
+                                            const std::string& logName) const
+{
+    std::vector<LogRecord> found;
+    for (const LogRecord& line : textLines()) {
+        size_t bar = line.context.find('|');
+        if (bar != std::string::npos && line.context.substr(bar + 1) == function &&
+            (logName.empty() || line.logName == logName)) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> LogRecorder::messagesOf(const std::string& function,
+                                                 const std::string& logName) const
+{
+    std::vector<std::string> messages;
+    for (const LogRecord& line : linesOf(function, logName)) {
+        messages.push_back(line.message);
+    }
+    return messages;
 }
 
 void LogRecorder::clear()

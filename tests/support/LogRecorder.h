@@ -40,10 +40,21 @@ public:
     testing::AssertionResult load();
     // Binds to a recording library that loadLogLibrary has loaded already, from wherever.
     testing::AssertionResult attach();
+    // Binds to the recording library of that file with a reference of its own, which keeps the
+    // records readable after every other user unloaded it (a library that VarkoTrelmo.dll or the
+    // service manager loaded from the same file is the same library).
+    testing::AssertionResult attachFile(const std::string& path);
 
     std::vector<LogRecord> records() const;
     std::vector<LogRecord> textLines() const;
     std::vector<LogRecord> dumps() const;
+    // The text lines whose context names the function ("ThrId:<id>|<function>"), in order; only
+    // those given that log name when one is given.
+    std::vector<LogRecord> linesOf(const std::string& function,
+                                   const std::string& logName = "") const;
+    // The messages of those lines.
+    std::vector<std::string> messagesOf(const std::string& function,
+                                        const std::string& logName = "") const;
     void clear();
     std::string libraryPath() const;  // the file the loaded library came from
     int overlaps() const;             // calls that began while another was inside the library
@@ -56,4 +67,5 @@ private:
     LibraryEntry entry(const char* name) const;
 
     bool attached_ = false;
+    LibraryHandle own_ = nullptr;  // the reference that attachFile took
 };

@@ -72,3 +72,9 @@ std::string programDirectory()
     std::string path(self);
     return path.substr(0, path.rfind('\\') + 1);
 }
+
+std::string buildDirectory()
+{
+    std::string program = programDirectory();
+    return program.substr(0, program.rfind('\\', program.size() - 2) + 1);
+}

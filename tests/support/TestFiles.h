@@ -25,3 +25,6 @@ long long fileChangeTime(const std::string& path);
 bool ageFile(const std::string& path);
 // Directory of the running test program, with its trailing backslash.
 std::string programDirectory();
+// The build folder's root, one level above the test programs, where VarkoTrelmo.dll and the
+// stand-in Log.dll land; with its trailing backslash.
+std::string buildDirectory();

@@ -1,0 +1,38 @@
+// What happens when a process loads and unloads VarkoTrelmo.dll: static initialisation creates
+// the service manager before the system calls DllMain, and DllMain destroys it at unload, which
+// closes the services still open.
+#include <windows.h>
+
+#include <new>
+
+#include "api/ServiceManager.h"
+
+namespace {
+
+// The manager lives in the library's own storage, so that creating it at load needs no memory
+// that could run out; DllMain destroys it at unload, before static destruction.
+alignas(ServiceManager) unsigned char managerStorage[sizeof(ServiceManager)];
+
+}  // namespace
+
+void initServiceManager()
+{
+    serviceManager = new (managerStorage) ServiceManager();
+}
+
+namespace {
+
+struct ManagerCreation {
+    ManagerCreation() { initServiceManager(); }
+} managerCreation;
+
+}  // namespace
+
+// C linkage: under any other name the runtime's default entry would run in its place.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_DETACH && serviceManager) {
+        serviceManager->~ServiceManager();
+    }
+    return TRUE;
+}

@@ -1,0 +1,71 @@
+// The one process-wide manager behind the exported functions: up to 10 open services in a table of
+// slots whose index is the service handle. It opens a service (its Config, Logger and Client),
+// runs a command on it between a begin and an end line of the service's log, closes it, and
+// releases the buffers that commands allocate for the application. No exception leaves it.
+#pragma once
+
+#include <cstdint>
+
+#include "common/ResultCodes.h"
+#include "common/SystemWrappers.h"
+
+class Client;
+class Config;
+class Logger;
+
+const int SERVICE_SLOT_COUNT = 10;
+const unsigned CUSTOMER_SIZE = 256;
+
+// One service; free while client is null.
+struct ServiceSlot {
+    Client* client;
+    char customer[CUSTOMER_SIZE];  // the Customer value taken when the service was opened
+    Config* config;
+    Logger* log;
+};
+
+class ServiceManager {
+public:
+    // Clears the slots, creates lock, finds the library directory and loads the log library; when
+    // the log library loads from neither place the process ends with exit code 1.
+    ServiceManager();
+    // Closes every open service, each on its own so one that fails does not keep the others
+    // open, then frees the log library and closes lock.
+    ~ServiceManager();
+    ServiceManager(const ServiceManager&) = delete;
+    ServiceManager& operator=(const ServiceManager&) = delete;
+
+    // Opens the service, or finds it open already (alreadyOpened true, nothing created). The
+    // handle receives the slot, or -1 when no slot is free, the Customer value is not "VARKO",
+    // memory runs out or the name is null; after another failure it keeps the slot that was
+    // tried, which stays free.
+    ResultCode newObject(const char* name, int32_t* handle, bool* alreadyOpened);
+    // Runs one command on the open service of the slot; the argument is handed on untouched.
+    ResultCode executeCMD(uint32_t index, CommandNumber command, void* args);
+    // Sends CMD_CLOSE, frees the slot and deletes the service's objects; the handle becomes -1.
+    // The name must be the one the service was opened with; another name changes nothing, and a
+    // null name sets the handle to -1 without closing anything.
+    ResultCode deleteObject(const char* name, int32_t* handle);
+    // ERR_MGR_INVALID_INDEX for an index above 9 or a free slot.
+    ResultCode validateIndex(uint32_t index) const;
+    // Releases a text that a command allocated for the application; the pointer becomes null.
+    ResultCode freeBuffer(char** buffer);
+
+    // The result of the exception being handled when a command let one out: ERR_GEN_OUT_OF_MEMORY
+    // for std::bad_alloc, else ERR_MGR_INTERNAL_ERROR; its text goes to the log at level 2.
+    // Called only from inside a catch block.
+    static ResultCode commandExceptionResult(Logger* log);
+
+    ServiceSlot slots[SERVICE_SLOT_COUNT];
+    SemaphoreHandle lock;  // held while a service is opened and while a slot is cleared
+
+private:
+    ResultCode findOrCreate(const char* name, int32_t* handle, bool* alreadyOpened);
+    ResultCode createService(const char* name, int index, int32_t* handle);
+    void closeSlot(uint32_t index);
+};
+
+// The process-wide manager, set by initServiceManager, which static initialisation runs when the
+// library is loaded.
+extern ServiceManager* serviceManager;
+void initServiceManager();

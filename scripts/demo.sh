@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The library's main job, shown end to end: a stand-in for the terminal's application
+# (VarkoTerminal.exe) loads VarkoTrelmo.dll, opens a service and runs its commands against the
+# board stand-in (VarkoBoard.exe) on the far end of a pseudo-terminal pair, under wine64.
+# Builds what is missing of the x86_64 build first. Prints the application's output, then the
+# log file that Log.dll wrote and the files that hold the library's standard error and the board's
+# output. Usage: demo.sh [--protocol Varko485|VarkoDireto]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${VARKO_BUILD_DIR:-$top/build}/x86_64
+protocol=Varko485
+
+usage() { sed -n '2,7s/^# \{0,1\}//p' "$0"; }
+fail() { echo "demo.sh: $*" >&2; exit 1; }
+while [ $# -gt 0 ]; do
+    case $1 in
+        --protocol) protocol=${2:-}; shift $(($# > 1 ? 2 : 1)) ;;
+        --help) usage; exit 0 ;;
+        *) usage >&2; fail "unknown argument $1" ;;
+    esac
+done
+case $protocol in
+    Varko485|VarkoDireto) ;;
+    *) fail "--protocol takes Varko485 or VarkoDireto" ;;
+esac
+for tool in cmake socat x86_64-w64-mingw32-g++-posix /usr/lib/wine/wine64; do
+    command -v "$tool" >/dev/null || fail "$tool is missing; run bash scripts/test.sh first"
+done
+
+demo=$build/demo
+mkdir -p "$demo"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-x86_64.cmake" \
+          -DCMAKE_BUILD_TYPE=Release >"$demo/build.log" 2>&1 ||
+        { tail -n 30 "$demo/build.log"; fail "configuring failed ($demo/build.log)"; }
+fi
+cmake --build "$build" -j "$(nproc)" --target VarkoTrelmo log_standin VarkoBoard VarkoTerminal \
+      >>"$demo/build.log" 2>&1 ||
+    { tail -n 30 "$demo/build.log"; fail "building failed ($demo/build.log)"; }
+
+# A prefix of the demonstration's own, so that nothing the tests left in C:\Varko\VarkoAPI\ of
+# theirs takes the place of the demonstration's INI file or log library.
+export WINEPREFIX=$demo/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+wine=/usr/lib/wine/wine64
+server=/usr/lib/wine/wineserver64
+ptys=$demo/ptys
+"$top/scripts/wine-prefix.sh" "$WINEPREFIX" "$ptys"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# What a terminal ships: the application, VarkoTrelmo.dll, Log.dll and VarkoTrelmo.ini together.
+app=$demo/app
+rm -rf "$app"
+mkdir -p "$app"
+cp "$build/VarkoTrelmo.dll" "$build/Log.dll" "$build/standins/Terminal/VarkoTerminal.exe" "$app/"
+logs=$WINEPREFIX/drive_c/Varko/Logs
+rm -rf "$logs"
+mkdir -p "$logs"
+sed "s/@PROTOCOL@/$protocol/" "$top/scripts/demo/VarkoTrelmo.ini" >"$app/VarkoTrelmo.ini"
+cp "$top/scripts/demo/board-state.txt" "$demo/board-state.txt"
+
+socat_pid='' board_pid=''
+cleanup() {
+    [ -n "$board_pid" ] && kill "$board_pid" 2>/dev/null
+    [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null
+    "$server" -k 2>/dev/null
+    return 0
+}
+trap cleanup EXIT
+
+"$server" -p >"$demo/wineserver.txt" 2>&1
+rm -f "$ptys/com10" "$ptys/com11"
+socat pty,raw,echo=0,link="$ptys/com10" pty,raw,echo=0,link="$ptys/com11" 2>"$demo/socat.txt" &
+socat_pid=$!
+for _ in $(seq 100); do [ -e "$ptys/com10" ] && [ -e "$ptys/com11" ] && break; sleep 0.05; done
+
+board_output=$demo/board.txt
+(cd "$demo" && exec "$wine" "$build/standins/Board/VarkoBoard.exe" --port COM11 \
+     --protocol "$protocol" --state "$(windows_path "$demo/board-state.txt")" --seconds 120) \
+    >"$board_output" 2>&1 &
+board_pid=$!
+for _ in $(seq 200); do grep -q serving "$board_output" 2>/dev/null && break; sleep 0.05; done
+grep -q serving "$board_output" || { cat "$board_output"; fail "the board stand-in did not start"; }
+
+stderr_file=$demo/library-stderr.txt
+echo "== VarkoTerminal.exe, service SIU1, $protocol framing, COM10 <-> board stand-in on COM11"
+status=0
+(cd "$app" && "$wine" VarkoTerminal.exe SIU1 2>"$stderr_file") || status=$?
+echo "== end of VarkoTerminal.exe output (exit status $status)"
+
+log_file=$(ls -t "$logs"/*.log 2>/dev/null | head -n 1)
+echo "Log file written by Log.dll: ${log_file:-none (see $logs)}"
+echo "Library's standard error ($(wc -l <"$stderr_file") lines): $stderr_file"
+echo "Board stand-in's output: $board_output"
+echo "Files the application ran with: $app"
+exit $status

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up a wine prefix on first use: COM10 to COM49 of the prefix lead to the pseudo-terminal
+# paths <pty folder>/com10 to com49, which socat creates when a pair is needed. Does nothing for a
+# prefix that is ready. Usage: wine-prefix.sh <prefix> <pty folder>
+set -euo pipefail
+prefix=$1 ptys=$2
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+mkdir -p "$ptys"
+[ -f "$prefix/.varko-ready" ] && exit 0
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+reg=$(mktemp --suffix=.reg)
+trap 'rm -f "$reg"' EXIT
+{
+    printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+    for n in $(seq 10 49); do printf '"COM%d"="%s"\r\n' "$n" "$ptys/com$n"; done
+} > "$reg"
+/usr/lib/wine/wine64 regedit /S "$reg" >/dev/null 2>&1
+/usr/lib/wine/wineserver64 -w
+touch "$prefix/.varko-ready"
