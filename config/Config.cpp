@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cassert>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,9 +67,13 @@ ResultCode readInt32(int32_t* value, ReadLong readLong)
     return result;
 }
 
+// strtol's number, held to the signed 32-bit range that a value of the file has. Where a long has
+// 32 bits, as on Windows, strtol holds it there itself; a wider long would let the int32 forms
+// keep only the low bits of a larger number.
 long toLong(const char* text)
 {
-    return strtol(text, nullptr, 10);
+    long number = strtol(text, nullptr, 10);
+    return number > INT32_MAX ? INT32_MAX : number < INT32_MIN ? INT32_MIN : number;
 }
 
 }  // namespace

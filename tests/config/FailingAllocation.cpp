@@ -1,4 +1,4 @@
-// Replaces the program's operator new[] with one that can be told to fail.
+// Replaces the program's operator new[], which can be told to fail, and the delete[] to match.
 #include "FailingAllocation.h"
 
 #include <cstdlib>
@@ -30,4 +30,16 @@ void* operator new[](std::size_t size)
         throw std::bad_alloc();
     }
     return memory;
+}
+
+// What the replaced new[] hands out comes from malloc, so the matching delete[] gives it back to
+// free: the default delete[] may only release what the default new[] made.
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
 }

@@ -194,12 +194,13 @@ TEST_F(DiretoChannel, ExchangeStartsHalfASecondAfterThePreviousOneEnded)
 
 TEST_F(DiretoChannel, SpacingHoldsAcrossTransports)
 {
+    // The script outlives the transport, whose channel marks it when the transport deletes it.
+    ChannelScript otherScript;
     FramingTransport other;
     FramingSettings settings;
     settings.protocol = "VarkoDireto";
     settings.port = "COM2";
     ASSERT_TRUE(other.build(settings));
-    ChannelScript otherScript;
     otherScript.reads.push_back(diretoReply("2"));
     ScriptedChannel* otherChannel = new ScriptedChannel(&otherScript);
     other.transport().comm = otherChannel;
@@ -250,8 +251,8 @@ VARKO_CHILD_ROUTINE(firstDiretoExchange)
 {
     (void)argc;
     (void)argv;
+    ChannelScript script;  // outlives the transport, whose channel marks it when deleted
     FramingTransport framing;
-    ChannelScript script;
     ScriptedChannel* channel = quietDiretoTransport(framing, script);
     if (!channel) {
         return 2;
@@ -278,8 +279,8 @@ VARKO_CHILD_ROUTINE(refusedFirstDiretoCall)
 {
     (void)argc;
     (void)argv;
+    ChannelScript script;  // outlives the transport, whose channel marks it when deleted
     FramingTransport framing;
-    ChannelScript script;
     ScriptedChannel* channel = quietDiretoTransport(framing, script);
     if (!channel) {
         return 2;

@@ -2,6 +2,7 @@
 // section and key names, and the walk over every key of a file.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ TEST(IniHasSection, AnswersFromTheHeadersAlone)
 
 const char* const NUMBERS =
     "[N]\nhex=0x1F\nupper=0X10\nletters=abc\nempty=\nnegative=-7\nprefix=42abc\n"
-    "big=99999999999\nfloat=2.5\nexponent=1e3\nnegativeHex=-0x1F\n";
+    "big=99999999999999999999\nfloat=2.5\nexponent=1e3\nnegativeHex=-0x1F\n";
 
 TEST(IniReadLong, ReadsDecimalAndHexadecimalText)
 {
@@ -41,7 +42,7 @@ TEST(IniReadLong, ReadsDecimalAndHexadecimalText)
         long expected;
     } cases[] = {
         {"hex", 31},         {"upper", 16},          {"letters", 0},    {"empty", -5},
-        {"missing", -5},     {"negative", -7},     {"prefix", 42},    {"big", 2147483647L},
+        {"missing", -5},     {"negative", -7},     {"prefix", 42},    {"big", LONG_MAX},
         {"negativeHex", 0},  {nullptr, -5},
     };
     for (const auto& c : cases) {

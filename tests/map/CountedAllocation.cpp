@@ -61,6 +61,26 @@ void* operator new[](std::size_t size)
     return allocate(size);
 }
 
+// The forms that report a failure with null: the library asks for them where it goes on without
+// the memory (a log line's context), and they are released by the delete[] above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void operator delete(void* memory) noexcept
 {
     release(memory);

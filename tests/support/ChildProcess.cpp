@@ -4,19 +4,11 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <map>
 
 #include "support/TestFiles.h"
 #include "support/UnixScript.h"
 
 namespace {
-
-std::map<std::string, ChildRoutine>& routines()
-{
-    static std::map<std::string, ChildRoutine> table;
-    return table;
-}
 
 // One argument as the C runtime splits a command line: in quotes, with the backslashes before a
 // quote or before the closing quote doubled and every quote escaped.
@@ -51,21 +43,6 @@ std::string shellQuoted(const std::string& argument)
 }
 
 }  // namespace
-
-ChildRegistration::ChildRegistration(const char* name, ChildRoutine routine)
-{
-    routines()[name] = routine;
-}
-
-bool runChildRoutine(int argc, char** argv, int* exitCode)
-{
-    if (argc < 3 || strcmp(argv[1], "--child") != 0) {
-        return false;
-    }
-    auto found = routines().find(argv[2]);
-    *exitCode = found == routines().end() ? 99 : found->second(argc - 3, argv + 3);
-    return true;
-}
 
 ChildProcess::~ChildProcess()
 {

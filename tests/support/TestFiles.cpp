@@ -3,9 +3,8 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
 const char* const FIXED_DIRECTORY = "C:\\Varko\\VarkoAPI\\";
+const char FOLDER_SEPARATOR = '\\';
 
 bool makeDirectories(const std::string& path)
 {
@@ -15,36 +14,6 @@ bool makeDirectories(const std::string& path)
     CreateDirectoryA(path.c_str(), nullptr);
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool writeTextFile(const std::string& path, const std::string& text)
-{
-    size_t slash = path.rfind('\\');
-    if (slash != std::string::npos) {
-        makeDirectories(path.substr(0, slash + 1));
-    }
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
-    }
-    bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    return fclose(file) == 0 && written;
-}
-
-std::string readTextFile(const std::string& path)
-{
-    std::string text;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        return text;
-    }
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        text.append(buffer, got);
-    }
-    fclose(file);
-    return text;
 }
 
 bool fileExists(const std::string& path)

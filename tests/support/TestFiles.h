@@ -5,6 +5,7 @@
 #include <string>
 
 extern const char* const FIXED_DIRECTORY;  // C:\Varko\VarkoAPI\ with its backslash
+extern const char FOLDER_SEPARATOR;        // what separates the folders of a path
 
 // Writes text to path, creating the folders on the way; false on failure.
 bool writeTextFile(const std::string& path, const std::string& text);

@@ -45,6 +45,10 @@ void writeSection(std::string* text, const std::string& name, const IniKeys& key
 
 TestService::~TestService()
 {
+    // What the service manager does at a service's end: the Logger leaves its semaphore open.
+    if (logger.lock) {
+        destroySemaphore(logger.logName, &logger.lock);
+    }
     logger.clear();
 }
 

@@ -35,3 +35,24 @@ typedef const char* (*RecorderLibraryPath)(void);
 typedef int (*RecorderOverlapCount)(void);
 // Each later call stays inside the library this long, so that overlapping calls are seen.
 typedef void (*RecorderSetCallDelay)(int milliseconds);
+
+// The library's entry points, made by RecordedCalls.cpp but for recorderLibraryPath and the
+// thread id, which are the platform's part. The DLL build defines RECORDER_EXPORT to export them;
+// elsewhere they are plain functions.
+#ifndef RECORDER_EXPORT
+#define RECORDER_EXPORT
+#endif
+extern "C" {
+RECORDER_EXPORT int add(const char* logPath, const char* logName, int level, const char* module,
+                        const char* context, const char* message);
+RECORDER_EXPORT int logBuffer(const char* logPath, const char* logName, int level,
+                              const char* module, const char* function, const char* label,
+                              const void* data, int length);
+RECORDER_EXPORT int recorderCallCount(void);
+RECORDER_EXPORT int recorderGetCall(int index, RecordedCall* call);
+RECORDER_EXPORT void recorderClear(void);
+RECORDER_EXPORT const char* recorderLibraryPath(void);
+RECORDER_EXPORT int recorderOverlapCount(void);
+RECORDER_EXPORT void recorderSetCallDelay(int milliseconds);
+}
+unsigned recorderThreadId();
