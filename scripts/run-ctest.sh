@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs ctest in an x86_64 build folder under wine64: sets up the build's wine prefix on first use
 # (COM10 to COM49 lead to pseudo-terminal paths in <build>/ptys, which the serial tests create with
-# socat), keeps one wineserver running for the whole run and stops it afterwards.
+# socat), keeps one wineserver running for the whole run and stops it afterwards. Arguments after
+# the build folder go to ctest.
 set -uo pipefail
 build=$(cd "$1" && pwd)
+shift  # what follows goes to ctest, such as -R '^soak\.'
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 wine=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
@@ -15,7 +17,7 @@ server=/usr/lib/wine/wineserver64
 # The first program of a session starts wine's own services, which keep the standard handles they
 # inherit open for as long as the server runs; start them here, on /dev/null, not under ctest.
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure "$@"
 status=$?
 "$server" -k 2>/dev/null
 exit $status
