@@ -146,3 +146,11 @@ char* removeSpaces(const char* text)
     }
     return result;
 }
+
+char* copyText(const char* text)
+{
+    size_t size = strlen(text) + 1;
+    char* copy = new char[size];
+    memcpy(copy, text, size);
+    return copy;
+}

@@ -27,5 +27,8 @@ uint8_t* hexStringToBytes(const char* text, int textLength, uint8_t** out, int* 
 // *high = bits 8 to 15 of value; *low = value modulo 255.
 void splitWord(unsigned value, int* high, int* low);
 
+// A new copy of text (release with delete[]); throws std::bad_alloc when memory runs out.
+char* copyText(const char* text);
+
 // A new text (release with delete[]) without the blanks (0x20) of text; null for null or empty.
 char* removeSpaces(const char* text);

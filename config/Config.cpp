@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ByteUtils.h"
 #include "libs/IniParse/IniFile.h"
 #include "libs/IniParse/IniWriter.h"
 
@@ -31,14 +32,6 @@ bool isRegularFile(const char* path)
 {
     struct stat info;
     return stat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-char* copyText(const char* text)
-{
-    size_t size = strlen(text) + 1;
-    char* copy = new char[size];
-    memcpy(copy, text, size);
-    return copy;
 }
 
 // Runs one lookup's steps under the INI semaphore and releases it on every way out. The wait and

@@ -59,14 +59,6 @@ private:
     char text_[SECTION_NAME_SIZE];
 };
 
-char* copyText(const char* text)
-{
-    size_t size = strlen(text) + 1;
-    char* copy = new char[size];
-    memcpy(copy, text, size);
-    return copy;
-}
-
 // A key's integer value, or fallback when it cannot be read.
 int32_t integerOr(Config* config, const char* section, const char* key, int32_t fallback)
 {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/ByteUtils.h"
 #include "config/Config.h"
 #include "log/LogLibrary.h"
 
@@ -73,14 +74,6 @@ bool namesASerialPort(const char* value)
         }
     }
     return true;
-}
-
-char* copyText(const char* text)
-{
-    size_t size = strlen(text) + 1;
-    char* copy = new char[size];
-    memcpy(copy, text, size);
-    return copy;
 }
 
 }  // namespace
