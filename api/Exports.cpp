@@ -18,16 +18,7 @@ ResultCode runCommand(int32_t handle, CommandNumber command, void* args)
 
 ResultCode SIU_CALL SIU_Open(const char* service, int32_t* handle)
 {
-    bool alreadyOpened = false;
-    ResultCode result = serviceManager->newObject(service, handle, &alreadyOpened);
-    if (result != SUCCESS || alreadyOpened) {
-        return result;
-    }
-    result = runCommand(*handle, CMD_OPEN, nullptr);
-    if (result != SUCCESS) {
-        serviceManager->deleteObject(service, handle);
-    }
-    return result;
+    return serviceManager->openService(service, handle);
 }
 
 ResultCode SIU_CALL SIU_Close(const char* service, int32_t* handle)

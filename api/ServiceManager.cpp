@@ -19,19 +19,13 @@ namespace {
 const char* const CUSTOMER_VALUE = "VARKO";
 const char* const LOG_LIBRARY_MISSING = "\nError loading Log library (Log.dll/so)\n";
 
-// The objects of a service as far as its opening got.
-struct ServiceObjects {
-    Client* client = nullptr;
-    Config* config = nullptr;
-    Logger* log = nullptr;
-};
-
 void clearSlot(ServiceSlot* slot)
 {
     slot->client = nullptr;
     slot->customer[0] = '\0';
     slot->config = nullptr;
     slot->log = nullptr;
+    slot->busy = false;
 }
 
 void destroyLogger(Logger* log)
@@ -44,15 +38,6 @@ void destroyLogger(Logger* log)
     }
     log->clear();
     delete log;
-}
-
-// The Client goes first: it keeps texts of the Config, and its background thread logs until it
-// has stopped.
-void destroyService(const ServiceObjects& objects)
-{
-    delete objects.client;
-    delete objects.config;
-    destroyLogger(objects.log);
 }
 
 // Steps a to e of an open: the Config bound to the service and the INI file, the Customer value
@@ -84,8 +69,10 @@ ServiceManager* serviceManager = nullptr;
 
 ServiceManager::ServiceManager()
 {
-    for (ServiceSlot& slot : slots) {
-        clearSlot(&slot);
+    for (int index = 0; index < SERVICE_SLOT_COUNT; ++index) {
+        clearSlot(&slots[index]);
+        gates[index] = nullptr;
+        createLocalSemaphore(&gates[index]);
     }
     lock = nullptr;
     createLocalSemaphore(&lock);
@@ -96,6 +83,7 @@ ServiceManager::ServiceManager()
     }
 }
 
+// The log library goes only when no thread that logs through it runs on.
 ServiceManager::~ServiceManager()
 {
     for (uint32_t index = 0; index < SERVICE_SLOT_COUNT; ++index) {
@@ -109,11 +97,45 @@ ServiceManager::~ServiceManager()
             // The next service is closed all the same.
         }
     }
-    freeLogLibrary();
+    if (reapKeptServices()) {
+        freeLogLibrary();
+    }
     closeHandle(&lock);
+    for (SemaphoreHandle& gate : gates) {
+        closeHandle(&gate);
+    }
 }
 
 ResultCode ServiceManager::newObject(const char* name, int32_t* handle, bool* alreadyOpened)
+{
+    return reserve(name, handle, alreadyOpened, false);
+}
+
+ResultCode ServiceManager::openService(const char* name, int32_t* handle)
+{
+    bool alreadyOpened = false;
+    ResultCode result = reserve(name, handle, &alreadyOpened, true);
+    if (result != SUCCESS || alreadyOpened) {
+        return result;
+    }
+    uint32_t index = static_cast<uint32_t>(*handle);
+    result = executeCMD(index, CMD_OPEN, nullptr);
+    if (result != SUCCESS) {
+        closeService(index);
+        *handle = -1;
+        return result;
+    }
+    waitHandle(&lock);
+    slots[index].busy = false;
+    releaseHandle(&lock);
+    releaseHandle(&gates[index]);
+    return SUCCESS;
+}
+
+// Under lock, once no open or close of the name is under way: the open service of that name, or
+// a new one in the lowest free slot, left busy with its gate held when hold is true.
+ResultCode ServiceManager::reserve(const char* name, int32_t* handle, bool* alreadyOpened,
+                                   bool hold)
 {
     if (!handle || !alreadyOpened) {
         return ERR_MGR_INVALID_POINTER;
@@ -122,32 +144,75 @@ ResultCode ServiceManager::newObject(const char* name, int32_t* handle, bool* al
         *handle = -1;
         return ERR_CFG_INVALID_SERVICE_NAME;
     }
-    waitHandle(&lock);
-    ResultCode result = findOrCreate(name, handle, alreadyOpened);
+    int named = lockSettled(name);
+    ResultCode result = SUCCESS;
+    if (named >= 0) {
+        slots[named].log->write(LOG_INF, "newObject", "Service Already Opened");
+        *handle = named;
+        *alreadyOpened = true;
+    } else {
+        result = createInFreeSlot(name, handle, hold);
+    }
     releaseHandle(&lock);
     return result;
 }
 
-// With lock held: the open service of that name, or a new one in the lowest free slot.
-ResultCode ServiceManager::findOrCreate(const char* name, int32_t* handle, bool* alreadyOpened)
+// Takes lock once no open or close of the name is under way, and returns with it held: the slot
+// in use whose service has that name, or -1.
+int ServiceManager::lockSettled(const char* name)
 {
-    int freeSlot = -1;
+    for (;;) {
+        waitHandle(&lock);
+        int named = slotNamed(name);
+        if (named < 0 || !slots[named].busy) {
+            return named;
+        }
+        releaseHandle(&lock);
+        passGate(named);
+    }
+}
+
+// With lock held: the slot in use whose service has that name, or -1.
+int ServiceManager::slotNamed(const char* name) const
+{
     for (int index = 0; index < SERVICE_SLOT_COUNT; ++index) {
-        ServiceSlot& slot = slots[index];
-        if (!slot.client) {
-            freeSlot = freeSlot < 0 ? index : freeSlot;
-        } else if (strcmp(name, slot.config->serviceName) == 0) {
-            slot.log->write(LOG_INF, "newObject", "Service Already Opened");
-            *handle = index;
-            *alreadyOpened = true;
-            return SUCCESS;
+        const ServiceSlot& slot = slots[index];
+        if (slot.client && strcmp(name, slot.config->serviceName) == 0) {
+            return index;
         }
     }
-    *handle = freeSlot;
-    if (freeSlot < 0) {
+    return -1;
+}
+
+// Waits, without lock, until the one opening or closing the slot's service is done. A gate that
+// could not be made is not waited on, so the caller polls.
+void ServiceManager::passGate(int index)
+{
+    if (waitHandle(&gates[index]) == SUCCESS) {
+        releaseHandle(&gates[index]);
+    } else {
+        sleepMs(1);
+    }
+}
+
+// With lock held: a new service in the lowest free slot.
+ResultCode ServiceManager::createInFreeSlot(const char* name, int32_t* handle, bool hold)
+{
+    int freeSlot = 0;
+    while (freeSlot < SERVICE_SLOT_COUNT && slots[freeSlot].client) {
+        ++freeSlot;
+    }
+    if (freeSlot == SERVICE_SLOT_COUNT) {
+        *handle = -1;
         return ERR_MGR_MAX_SERVICES;
     }
-    return createService(name, freeSlot, handle);
+    *handle = freeSlot;
+    ResultCode result = createService(name, freeSlot, handle);
+    if (result == SUCCESS && hold) {
+        slots[freeSlot].busy = true;
+        waitHandle(&gates[freeSlot]);
+    }
+    return result;
 }
 
 // With lock held: builds the service's objects and fills the slot only once all of them stand,
@@ -244,31 +309,94 @@ ResultCode ServiceManager::deleteObject(const char* name, int32_t* handle)
         return ERR_CFG_INVALID_SERVICE_NAME;
     }
     uint32_t index = static_cast<uint32_t>(*handle);
-    if (validateIndex(index) != SUCCESS) {
+    waitHandle(&lock);
+    ResultCode result = claimForClose(index, name);
+    releaseHandle(&lock);
+    if (result != SUCCESS) {
+        return result;
+    }
+    // Without lock: a slow close does not hold up the opening of other services.
+    closeService(index);
+    *handle = -1;
+    return SUCCESS;
+}
+
+// With lock held: marks the open service of the slot busy, its gate held, for its close. A slot
+// that is being opened or closed already is no open service.
+ResultCode ServiceManager::claimForClose(uint32_t index, const char* name)
+{
+    if (validateIndex(index) != SUCCESS || slots[index].busy) {
         return ERR_MGR_INVALID_INDEX;
     }
     if (strcmp(name, slots[index].config->serviceName) != 0) {
         return ERR_CFG_INVALID_SERVICE_NAME;
     }
-    // Without lock: a slow close does not hold up the opening of other services.
-    executeCMD(index, CMD_CLOSE, nullptr);
-    closeSlot(index);
-    *handle = -1;
+    slots[index].busy = true;
+    waitHandle(&gates[index]);
     return SUCCESS;
 }
 
+void ServiceManager::closeService(uint32_t index)
+{
+    executeCMD(index, CMD_CLOSE, nullptr);
+    closeSlot(index);
+}
+
 // Frees the slot under lock, so that an open scanning the slots never reads objects that are
-// being deleted, and deletes the objects after releasing it.
+// being deleted, and deletes the objects after releasing it. The gate of a busy slot is released
+// last, so that an open waiting for this close finds the service gone.
 void ServiceManager::closeSlot(uint32_t index)
 {
-    ServiceObjects objects;
     waitHandle(&lock);
-    objects.client = slots[index].client;
-    objects.config = slots[index].config;
-    objects.log = slots[index].log;
-    clearSlot(&slots[index]);
+    ServiceSlot& slot = slots[index];
+    ServiceObjects objects;
+    objects.client = slot.client;
+    objects.config = slot.config;
+    objects.log = slot.log;
+    bool held = slot.busy;
+    clearSlot(&slot);
     releaseHandle(&lock);
     destroyService(objects);
+    if (held) {
+        releaseHandle(&gates[index]);
+    }
+}
+
+// The Client goes first: it keeps texts of the Config, and its background thread logs until it
+// has stopped. A Client whose thread did not finish when it was stopped is kept whole, with the
+// Config and the Logger that the thread still uses.
+void ServiceManager::destroyService(const ServiceObjects& objects)
+{
+    if (objects.client && objects.client->threadRunning()) {
+        waitHandle(&lock);
+        try {
+            kept.push_back(objects);
+        } catch (...) {
+            keptUnlisted = true;
+        }
+        releaseHandle(&lock);
+        return;
+    }
+    delete objects.client;
+    delete objects.config;
+    destroyLogger(objects.log);
+}
+
+// Stops the kept services' threads once more and deletes the services whose thread has finished
+// now; true when none is left running.
+bool ServiceManager::reapKeptServices()
+{
+    size_t running = 0;
+    for (const ServiceObjects& objects : kept) {
+        objects.client->stopThread();
+        if (objects.client->threadRunning()) {
+            kept[running++] = objects;
+        } else {
+            destroyService(objects);
+        }
+    }
+    kept.resize(running);
+    return kept.empty() && !keptUnlisted;
 }
 
 ResultCode ServiceManager::validateIndex(uint32_t index) const

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/ResultCodes.h"
 #include "common/SystemWrappers.h"
@@ -22,6 +23,16 @@ struct ServiceSlot {
     char customer[CUSTOMER_SIZE];  // the Customer value taken when the service was opened
     Config* config;
     Logger* log;
+    // True while the service is being opened by openService (until its CMD_OPEN has ended, and
+    // its close after a failed one) or closed: its handle is given to no one meanwhile.
+    bool busy;
+};
+
+// The objects of one service, as far as its opening got.
+struct ServiceObjects {
+    Client* client = nullptr;
+    Config* config = nullptr;
+    Logger* log = nullptr;
 };
 
 class ServiceManager {
@@ -38,8 +49,14 @@ public:
     // Opens the service, or finds it open already (alreadyOpened true, nothing created). The
     // handle receives the slot, or -1 when no slot is free, the Customer value is not "VARKO",
     // memory runs out or the name is null; after another failure it keeps the slot that was
-    // tried, which stays free.
+    // tried, which stays free. An open of the name that openService is still making, or a close
+    // of it, is waited for first.
     ResultCode newObject(const char* name, int32_t* handle, bool* alreadyOpened);
+    // The whole opening of a service for the application: newObject, then CMD_OPEN, and the
+    // service closed again when CMD_OPEN fails (the handle then -1). Until that has ended, every
+    // other open of the name waits, without holding anything that other services need; it then
+    // finds the service open, or opens it itself when this opening failed.
+    ResultCode openService(const char* name, int32_t* handle);
     // Runs one command on the open service of the slot; the argument is handed on untouched.
     ResultCode executeCMD(uint32_t index, CommandNumber command, void* args);
     // Sends CMD_CLOSE, frees the slot and deletes the service's objects; the handle becomes -1.
@@ -57,12 +74,29 @@ public:
     static ResultCode commandExceptionResult(Logger* log);
 
     ServiceSlot slots[SERVICE_SLOT_COUNT];
-    SemaphoreHandle lock;  // held while a service is opened and while a slot is cleared
+    SemaphoreHandle lock;  // held while a service is opened and while a slot changes state
 
 private:
-    ResultCode findOrCreate(const char* name, int32_t* handle, bool* alreadyOpened);
+    ResultCode reserve(const char* name, int32_t* handle, bool* alreadyOpened, bool hold);
+    int lockSettled(const char* name);
+    int slotNamed(const char* name) const;
+    void passGate(int index);
+    ResultCode createInFreeSlot(const char* name, int32_t* handle, bool hold);
     ResultCode createService(const char* name, int index, int32_t* handle);
+    ResultCode claimForClose(uint32_t index, const char* name);
+    void closeService(uint32_t index);
     void closeSlot(uint32_t index);
+    void destroyService(const ServiceObjects& objects);
+    bool reapKeptServices();
+
+    // One per slot, held by the thread that opens or closes the slot's service while the slot is
+    // busy; an open of the same name waits on it.
+    SemaphoreHandle gates[SERVICE_SLOT_COUNT];
+    // Services closed while their background thread was still running: the thread goes on using
+    // the Device, the Config, the Logger and the log library, so they stay until it has finished.
+    std::vector<ServiceObjects> kept;
+    // Kept services that could not be listed (memory ran out) stay for the life of the process.
+    bool keptUnlisted = false;
 };
 
 // The process-wide manager, set by initServiceManager, which static initialisation runs when the

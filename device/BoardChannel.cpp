@@ -48,12 +48,16 @@ struct Reply {
 };
 
 // One exchange through the transport's framing, with the port's semaphore held around the
-// framing call alone. Without a framing it fails at once, taking no semaphore.
+// framing call alone. Without a framing, or on a port that is not open (its channel may not even
+// exist), it fails at once, sending nothing and taking no semaphore.
 ResultCode exchange(TransportProtocol* transport, const char* command, int32_t length,
                     Reply* reply)
 {
     if (!transport->callProtocol) {
         return ERR_SER_INVALID_PROTOCOL;
+    }
+    if (!transport->isOpen) {
+        return ERR_TRP_PORT_NOT_OPENED;
     }
     waitSemaphore(transport->lock);
     ResultCode result = (transport->*(transport->callProtocol))(0, command, length, &reply->bytes,

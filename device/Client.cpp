@@ -35,13 +35,22 @@ Client::Client(const ServiceContext* context) : config(context->config), log(con
 // Device and its channel from under the thread.
 Client::~Client()
 {
-    if (!device) {
-        return;
-    }
-    device->StopThread();
-    if (!device->thread) {
+    stopThread();
+    if (!threadRunning()) {
         delete device;
     }
+}
+
+void Client::stopThread()
+{
+    if (device) {
+        device->StopThread();
+    }
+}
+
+bool Client::threadRunning() const
+{
+    return device && device->thread;
 }
 
 ResultCode Client::execute(CommandNumber command, void* args)

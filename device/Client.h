@@ -22,6 +22,13 @@ public:
     int getLastError() const { return lastError; }
     ResultCode execute(CommandNumber command, void* args);
 
+    // Asks the Device's background thread to end and waits for it, as a close does; at once when
+    // it has ended already.
+    void stopThread();
+    // True while a thread that was stopped has not finished: the Device, and the Config and the
+    // Logger that the thread still uses, must stay.
+    bool threadRunning() const;
+
     int lastError = SUCCESS;
     Config* config;
     Logger* log;

@@ -99,6 +99,31 @@ TEST_F(ChannelLife, OpenAndCloseAreTheTransports)
     EXPECT_EQ(0, script_.opens);
 }
 
+// A transport that was never opened, with a channel put in place and with none at all, and one
+// closed again: every exchange is refused without a byte sent, in both framings.
+TEST_F(ChannelLife, AnExchangeOnAPortThatIsNotOpenSendsNothing)
+{
+    for (const char* protocol : {"Varko485", "VarkoDireto"}) {
+        SCOPED_TRACE(protocol);
+        build(protocol);
+        char area[16] = "untouched";
+        EXPECT_EQ(ERR_TRP_PORT_NOT_OPENED, channel_->SendCommand("S1", area, sizeof(area)));
+        EXPECT_EQ(ERR_TRP_PORT_NOT_OPENED, channel_->CmdSetIndicator(1, 1));
+        EXPECT_TRUE(script_.writes.empty());
+        EXPECT_TRUE(script_.flushes.empty());
+        EXPECT_STREQ("untouched", area);
+
+        ASSERT_EQ(SUCCESS, channel_->Open());
+        ASSERT_EQ(SUCCESS, channel_->Close());
+        EXPECT_EQ(ERR_TRP_PORT_NOT_OPENED, channel_->GetVersion(area, sizeof(area)));
+
+        delete channel_->transport->comm;
+        channel_->transport->comm = nullptr;
+        EXPECT_EQ(ERR_TRP_PORT_NOT_OPENED, channel_->GetVersion(area, sizeof(area)));
+        EXPECT_STREQ("untouched", area);
+    }
+}
+
 TEST_F(ChannelLife, DestroyingAnOpenChannelClosesItsPort)
 {
     build("Varko485");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ModemScript.h"
+#include "support/ModemScript.h"
 #include "comm/TransportProtocol.h"
 #include "device/BoardChannel.h"
 #include "device/Client.h"

@@ -1,5 +1,5 @@
-// The modem-line script of the background thread's tests.
-#include "ModemScript.h"
+// The modem-line script of the tests of the background thread.
+#include "support/ModemScript.h"
 
 #include <windows.h>
 
