@@ -100,12 +100,11 @@ ResultCode closeHandle(WaitableHandle* handle)
     return CloseHandle(*handle) ? SUCCESS : ERR_SEM_ERROR_CLOSE_SEM;
 }
 
-ResultCode waitHandleTimeout(WaitableHandle handle, int milliseconds)
+namespace {
+
+ResultCode waitResult(DWORD waited)
 {
-    if (!handle) {
-        return ERR_SEM_INVALID;
-    }
-    switch (WaitForSingleObject(handle, static_cast<DWORD>(milliseconds))) {
+    switch (waited) {
     case WAIT_FAILED:
         return ERR_SEM_GENERIC_ERROR;
     case WAIT_TIMEOUT:
@@ -113,6 +112,37 @@ ResultCode waitHandleTimeout(WaitableHandle handle, int milliseconds)
     default:
         return SUCCESS;
     }
+}
+
+}  // namespace
+
+ResultCode waitHandleTimeout(WaitableHandle handle, int milliseconds)
+{
+    if (!handle) {
+        return ERR_SEM_INVALID;
+    }
+    return waitResult(WaitForSingleObject(handle, static_cast<DWORD>(milliseconds)));
+}
+
+ResultCode waitEitherTimeout(WaitableHandle first, WaitableHandle second, int milliseconds)
+{
+    if (!first || !second) {
+        return ERR_SEM_INVALID;
+    }
+    HANDLE handles[] = {first, second};
+    return waitResult(
+        WaitForMultipleObjects(2, handles, FALSE, static_cast<DWORD>(milliseconds)));
+}
+
+ResultCode createEvent(WaitableHandle* handle)
+{
+    *handle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return *handle ? SUCCESS : RESULT_SYSTEM_CALL_FAILED;
+}
+
+ResultCode setEvent(WaitableHandle handle)
+{
+    return SetEvent(handle) ? SUCCESS : RESULT_SYSTEM_CALL_FAILED;
 }
 
 ResultCode waitObject(WaitableHandle handle, int milliseconds)

@@ -30,6 +30,13 @@ ResultCode releaseHandle(SemaphoreHandle* handle);
 ResultCode closeHandle(WaitableHandle* handle);
 ResultCode waitHandleTimeout(WaitableHandle handle, int milliseconds);
 ResultCode waitObject(WaitableHandle handle, int milliseconds);  // forwards to waitHandleTimeout
+// Until one of the two is signalled: 0, or as waitHandleTimeout.
+ResultCode waitEitherTimeout(WaitableHandle first, WaitableHandle second, int milliseconds);
+
+// Events of this process: reset by hand, created clear; closed with closeHandle. -1 when the
+// system call fails.
+ResultCode createEvent(WaitableHandle* handle);
+ResultCode setEvent(WaitableHandle handle);
 
 // A lock for the threads of this process (a critical section). One of static storage needs no
 // set-up: its first use makes it, once, also when several threads arrive together, and it lasts

@@ -118,15 +118,21 @@ ResultCode Device::CmdOpen()
     // Cleared before the thread exists, so that a stop asked for at any time after is seen.
     stopThread = false;
     threadFinished = false;
-    threadRunning = false;
+    if (createEvent(&threadStarted) != SUCCESS) {
+        threadStarted = nullptr;
+        return ERR_GEN_INTERNAL_ERROR;
+    }
     if (threadStarter(&thread, &Device::ThreadEntry, this) != SUCCESS) {
         thread = nullptr;
+        closeHandle(&threadStarted);
+        threadStarted = nullptr;
         return ERR_GEN_INTERNAL_ERROR;
     }
     // A new thread starts only once it has the loader's lock, which an unload of the library
     // holds from its start to its end: a thread not running yet when the library is unloaded
-    // would start in code that is gone. So the open waits until the thread runs.
-    awaitThreadFlag(thread, threadRunning);
+    // would start in code that is gone. So the open waits until the thread says it runs, or
+    // has ended without saying so, for as long as a stop would wait.
+    waitEitherTimeout(threadStarted, thread, static_cast<int>(FINISH_WAIT_MS));
     return SUCCESS;
 }
 
@@ -173,6 +179,9 @@ void Device::WaitThreadFinished()
     }
     closeHandle(&thread);
     thread = nullptr;
+    // The thread's first step sets it: once the thread is done, so is its use of the event.
+    closeHandle(&threadStarted);
+    threadStarted = nullptr;
 }
 
 unsigned long __stdcall Device::ThreadEntry(void* parameter)
@@ -185,7 +194,7 @@ unsigned long __stdcall Device::ThreadEntry(void* parameter)
 // the exchanges of the command paths must not wait for it.
 void Device::ThreadFunction()
 {
-    threadRunning = true;
+    setEvent(threadStarted);
     log->write(LOG_INF, THREAD_FUNCTION, "Thread running");
     while (!stopThread) {
         uint8_t lines = 0;

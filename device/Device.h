@@ -57,8 +57,9 @@ public:
     SemaphoreHandle semaphore = nullptr;
     std::atomic<bool> stopThread{false};
     std::atomic<bool> threadFinished{false};
-    // Set by the background thread as its first step; CmdOpen returns once it is set.
-    std::atomic<bool> threadRunning{false};
+    // Set by the background thread as its first step; CmdOpen returns once it is set. Closed
+    // with the thread's handle.
+    WaitableHandle threadStarted = nullptr;
     int level = 50;
     // How CmdOpen starts the thread: startThread; tests put a starter here that fails.
     ResultCode (*threadStarter)(ThreadHandle* thread, ThreadRoutine routine,

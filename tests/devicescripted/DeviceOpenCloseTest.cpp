@@ -109,6 +109,41 @@ INSTANTIATE_TEST_SUITE_P(Steps, DeviceFailedOpen, testing::ValuesIn(FAILED_OPENS
                              return std::string(info.param.name);
                          });
 
+unsigned long __stdcall endAtOnce(void*)
+{
+    return 0;
+}
+
+ResultCode startThreadThatEndsAtOnce(ThreadHandle* thread, ThreadRoutine, void*)
+{
+    return startThread(thread, endAtOnce, nullptr);
+}
+
+// The open returns once the thread has said that it runs, or once it has ended without saying so,
+// instead of waiting out the time a stop would wait.
+TEST_F(DeviceOpenClose, OpenReturnsOnceTheThreadHasSaidThatItRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(build());
+    ASSERT_EQ(open(), SUCCESS);
+    ASSERT_NE(device_->threadStarted, nullptr);
+    EXPECT_EQ(SUCCESS, waitHandleTimeout(device_->threadStarted, 0));
+    EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
+    EXPECT_EQ(device_->threadStarted, nullptr) << "closed with the thread's handle";
+}
+
+TEST_F(DeviceOpenClose, OpenReturnsOnceTheThreadHasEndedWithoutSayingSo)
+{
+    ASSERT_NO_FATAL_FAILURE(build());
+    device_->threadStarter = startThreadThatEndsAtOnce;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(open(), SUCCESS);
+    EXPECT_LT(millisecondsSince(start), 1500);
+    EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
+    EXPECT_LT(millisecondsSince(start), 2500);
+    EXPECT_EQ(device_->thread, nullptr);
+    EXPECT_EQ(device_->threadStarted, nullptr);
+}
+
 TEST_F(DeviceOpenClose, DeletingAnOpenClientStopsTheThreadAndReleasesTheDevice)
 {
     ASSERT_NO_FATAL_FAILURE(build());

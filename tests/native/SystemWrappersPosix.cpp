@@ -248,6 +248,33 @@ ResultCode waitObject(WaitableHandle handle, int milliseconds)
     return waitHandleTimeout(handle, milliseconds);
 }
 
+// Looks at each in turn, 1 ms at a time: the two signals have no wait in common.
+ResultCode waitEitherTimeout(WaitableHandle first, WaitableHandle second, int milliseconds)
+{
+    if (!first || !second) {
+        return ERR_SEM_INVALID;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!waitFor(first, 0) && !waitFor(second, 1)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return ERR_SEM_TIMEOUT;
+        }
+    }
+    return SUCCESS;
+}
+
+ResultCode createEvent(WaitableHandle* handle)
+{
+    *handle = new Handle{nullptr, std::make_shared<Signal>(false, true)};
+    return SUCCESS;
+}
+
+ResultCode setEvent(WaitableHandle handle)
+{
+    static_cast<Handle*>(handle)->signal->set();
+    return SUCCESS;
+}
+
 static_assert(sizeof(std::mutex) <= sizeof(ProcessLock::section) &&
                   alignof(std::mutex) <= alignof(ProcessLock),
               "mutex does not fit");
