@@ -2,8 +2,10 @@
 # The benchmark, not a test: VarkoBench.exe (tests/bench) runs the built VarkoTrelmo.dll under
 # wine64 against the board stand-in on a COM port pair and prints a table of medians: one
 # exchange in each framing less the framing's own pause, SIU_Open with a minimal INI file and
-# with every element configured beside the same lookups through GetPrivateProfileStringA, and
-# the processor time of idle open services. It asserts nothing about time.
+# with every element configured beside the same lookups through GetPrivateProfileStringA, the
+# processor time of idle open services, and the microseconds of an entry of the built Log.dll
+# beside a raw WriteFile of as many bytes through a kept handle, with their ratio. It asserts
+# nothing about time.
 # Usage: bench.sh [RUNS [IDLE_SECONDS]] (default 9 runs, 5 seconds). Needs the x86_64 build and
 # its wine prefix, which the test command makes.
 set -euo pipefail

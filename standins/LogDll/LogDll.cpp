@@ -1,14 +1,16 @@
 // Log.dll for terminals without a log library of their own: appends every text line and data dump
 // to <logPath><logName>_<YYYYMMDD>.log. Each entry, its dump included, is formatted whole and then
-// appended with a single write on a handle opened for appending within the call, so that several
-// processes and threads can share one file, whether their callers take turns or not, without
-// losing or mixing entries.
+// appended with a single write on a handle that the library keeps open for appending (LogFiles,
+// LogFile), in a turn that the writers of every process take in shared memory (WriterTurn), so
+// that several processes and threads can share one file, whether their callers take turns or not,
+// without losing or mixing entries.
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
+
+#include "LogFiles.h"
 
 namespace {
 
@@ -16,12 +18,51 @@ const char* const LEVEL_TAGS[] = {"INI", "FIM", "WRN", "ERR", "DBG", "INF", "STA
 const int LEVEL_COUNT = sizeof(LEVEL_TAGS) / sizeof(LEVEL_TAGS[0]);
 const int BYTES_PER_LINE = 16;
 const size_t FILE_NAME_SIZE = 1024;
-// Another program may hold the file for a moment without sharing it (a viewer, a rotation, a
-// deletion in progress): the open is tried again for about this long before the entry is given up.
-const int OPEN_TRIES = 20;
-const DWORD OPEN_RETRY_MILLISECONDS = 10;
-// The byte that writers lock while they append: at 2^62, where no log ever reaches.
-const DWORD TURN_BYTE_OFFSET_HIGH = 0x40000000;
+// For the tests of a day's change: a local time "YYYY-MM-DD HH:MM:SS" that the entries' clock
+// reads when the library loads, and from which it runs on.
+const char* const TEST_CLOCK_VARIABLE = "VARKO_LOG_CLOCK";
+
+// The files kept open; closed when the library unloads.
+LogFiles openFiles;
+
+// A local time in the system's 100 ns units.
+long long ticksOf(const SYSTEMTIME& time)
+{
+    FILETIME ticks = {};
+    SystemTimeToFileTime(&time, &ticks);
+    return static_cast<long long>((static_cast<unsigned long long>(ticks.dwHighDateTime) << 32) |
+                                  ticks.dwLowDateTime);
+}
+
+// How far the test clock stands from the local time, read once at load; 0 without one.
+long long readClockShift()
+{
+    char text[32] = {};
+    SYSTEMTIME start = {};
+    if (GetEnvironmentVariableA(TEST_CLOCK_VARIABLE, text, sizeof(text)) == 0 ||
+        sscanf(text, "%hu-%hu-%hu %hu:%hu:%hu", &start.wYear, &start.wMonth, &start.wDay,
+               &start.wHour, &start.wMinute, &start.wSecond) != 6) {
+        return 0;
+    }
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return ticksOf(start) - ticksOf(now);
+}
+
+const long long clockShift = readClockShift();
+
+// The local time of an entry.
+SYSTEMTIME entryTime()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (clockShift != 0) {
+        long long shifted = ticksOf(now) + clockShift;
+        FILETIME ticks = {static_cast<DWORD>(shifted), static_cast<DWORD>(shifted >> 32)};
+        FileTimeToSystemTime(&ticks, &now);
+    }
+    return now;
+}
 
 const char* textOrEmpty(const char* text)
 {
@@ -39,62 +80,6 @@ const char* levelTag(int level, char* buffer, size_t size)
     return buffer;
 }
 
-// Creates the missing folders on the way to a file.
-void makeFoldersOf(const char* fileName)
-{
-    char folder[FILE_NAME_SIZE];
-    for (size_t i = 1; fileName[i] != '\0'; ++i) {
-        if (fileName[i] == '\\' || fileName[i] == '/') {
-            memcpy(folder, fileName, i);
-            folder[i] = '\0';
-            CreateDirectoryA(folder, nullptr);
-        }
-    }
-}
-
-bool openRefusedForNow(DWORD error)
-{
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_ACCESS_DENIED;
-}
-
-// Opens a file for appending only, so that every write lands at its end whoever else writes it;
-// the read access is what a byte-range lock asks for.
-HANDLE openForAppending(const char* fileName)
-{
-    for (int attempt = 1;; ++attempt) {
-        HANDLE file = CreateFileA(fileName, GENERIC_READ | FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || attempt == OPEN_TRIES ||
-            !openRefusedForNow(GetLastError())) {
-            return file;
-        }
-        Sleep(OPEN_RETRY_MILLISECONDS);
-    }
-}
-
-// Writes the entry with one call. Where appending is not one step of the file system (wine finds
-// the end and then writes there, and so may a network share), writers also take turns on a byte
-// far beyond any log's end, which no reader touches; a file system without locks goes without.
-// An entry too long for one call is refused.
-bool writeWhole(HANDLE file, const std::string& entry)
-{
-    DWORD size = static_cast<DWORD>(entry.size());
-    if (size != entry.size()) {
-        return false;
-    }
-    OVERLAPPED turn = {};
-    turn.OffsetHigh = TURN_BYTE_OFFSET_HIGH;
-    bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
-    DWORD written = 0;
-    bool whole = WriteFile(file, entry.data(), size, &written, nullptr) && written == size;
-    if (locked) {
-        UnlockFileEx(file, 0, 1, 0, &turn);
-    }
-    return whole;
-}
-
 // Appends one whole entry to the day's file of the log: 0 when all of it was written, else -1.
 int appendToLog(const char* logPath, const char* logName, const SYSTEMTIME& now,
                 const std::string& entry)
@@ -106,14 +91,8 @@ int appendToLog(const char* logPath, const char* logName, const SYSTEMTIME& now,
     if (length <= 0 || static_cast<size_t>(length) >= sizeof(fileName)) {
         return -1;
     }
-    makeFoldersOf(fileName);
-    HANDLE file = openForAppending(fileName);
-    if (file == INVALID_HANDLE_VALUE) {
-        return -1;
-    }
-    bool whole = writeWhole(file, entry);
-    CloseHandle(file);
-    return whole ? 0 : -1;
+    int day = (now.wYear * 100 + now.wMonth) * 100 + now.wDay;
+    return openFiles.append(fileName, day, entry) ? 0 : -1;
 }
 
 // Every text is written as data, one field after a blank.
@@ -173,8 +152,7 @@ int writeEntry(const char* logPath, const char* logName, int level, const char* 
                Compose compose)
 {
     try {
-        SYSTEMTIME now;
-        GetLocalTime(&now);
+        SYSTEMTIME now = entryTime();
         std::string entry;
         putHeader(entry, now, level, module);
         compose(entry);

@@ -2,7 +2,9 @@
 // the median of several runs. An exchange's time is given with the framing's own pause taken
 // off (50 ms after a Varko485 reply, the 500 ms spacing of VarkoDireto exchanges made one right
 // after the other); what is left is the fixed cost of the call: the manager's work and log lines,
-// the serial calls through wine and the stand-in's answer. It asserts nothing about time.
+// the serial calls through wine and the stand-in's answer. Beside them, the built Log.dll's
+// entries against raw appends of the same size through a kept handle, in microseconds a call. It
+// asserts nothing about time.
 // Usage: VarkoBench [RUNS [IDLE_SECONDS]] (default 9 runs, 5 seconds).
 #include <fcntl.h>
 #include <io.h>
@@ -20,6 +22,14 @@ namespace {
 const double VARKO485_PAUSE_MS = 50;
 const double VARKODIRETO_SPACING_MS = 500;
 const int IDLE_SERVICES = 10;
+const int LOG_CALLS = 2000;  // calls of one run of a Log.dll row
+const int LOG_LEVELS = 9;    // the entries go through every level in turn
+const size_t LOG_MESSAGE_SIZE = 80;
+const int LOG_DUMP_SIZE = 32;
+
+typedef int (*AddFunction)(const char*, const char*, int, const char*, const char*, const char*);
+typedef int (*LogBufferFunction)(const char*, const char*, int, const char*, const char*,
+                                 const char*, const void*, int);
 
 // Where the table goes: the program's standard output as it was at the start. The library's own
 // lines (the command/reply pairs on standard output, the serial layer's diagnostics on standard
@@ -172,6 +182,88 @@ void idle(const Settings& settings)
     }
 }
 
+// The size of the day's file of a log, 0 when there is none.
+long long logFileSize(const std::string& folder, const std::string& name)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + name + "_*.log").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    FindClose(search);
+    return (static_cast<long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+}
+
+// Microseconds a call, over LOG_CALLS calls of call(n), which gives false when it fails.
+double usPerCall(const char* what, const std::function<bool(int)>& call)
+{
+    int failed = 0;
+    double ms = msOf([&] {
+        for (int n = 0; n < LOG_CALLS; ++n) {
+            failed += !call(n);
+        }
+    });
+    check(failed == 0, what);
+    return ms * 1000 / LOG_CALLS;
+}
+
+// One row: a Log.dll entry, made by entry(n) into the log name of folder, beside a WriteFile of
+// as many bytes through a handle kept open for appending as Log.dll opens its files. The first
+// entry opens the log's file and tells the size of one; then the runs alternate the two.
+void logRow(const char* what, const std::string& folder, const std::string& name, int runs,
+            const std::function<bool(int)>& entry)
+{
+    check(entry(0) && logFileSize(folder, name) > 2, what);
+    DWORD size = static_cast<DWORD>(logFileSize(folder, name));
+    std::string line = std::string(size - 2, 'r') + "\r\n";
+    HANDLE raw = CreateFileA((folder + name + ".raw").c_str(), FILE_APPEND_DATA,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(raw != INVALID_HANDLE_VALUE, "opening the file of the raw appends");
+    std::vector<double> entries;
+    std::vector<double> appends;
+    for (int run = 0; run < runs; ++run) {
+        entries.push_back(usPerCall(what, entry));
+        appends.push_back(usPerCall("WriteFile", [&](int) {
+            DWORD written = 0;
+            return WriteFile(raw, line.data(), size, &written, nullptr) && written == size;
+        }));
+    }
+    CloseHandle(raw);
+    double call = median(entries);
+    double append = median(appends);
+    fprintf(table, "| %-24s | %5lu | %12.2f | %18.2f | %5.1f |\n", what,
+            static_cast<unsigned long>(size), call, append, call / append);
+}
+
+template <typename Function>
+Function entryPoint(HMODULE library, const char* name)
+{
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+void logLibrary(const Settings& settings)
+{
+    HMODULE library = LoadLibraryA((buildDirectory() + "Log.dll").c_str());
+    check(library != nullptr, "loading Log.dll");
+    AddFunction add = entryPoint<AddFunction>(library, "add");
+    LogBufferFunction logBuffer = entryPoint<LogBufferFunction>(library, "logBuffer");
+    check(add && logBuffer, "finding add and logBuffer");
+    std::string folder = makeScratchDirectory("bench-log");
+    std::string message = "reply S1 " + std::string(LOG_MESSAGE_SIZE - 9, '1');
+    logRow("add, 80-byte message", folder, "Text", settings.runs, [&](int n) {
+        return add(folder.c_str(), "Text", n % LOG_LEVELS, "VarkoTrelmo.dll",
+                   "ThrId:1234|executeCMD", message.c_str()) == 0;
+    });
+    std::string frame(LOG_DUMP_SIZE, '\x5A');
+    logRow("logBuffer, 32-byte dump", folder, "Dump", settings.runs, [&](int n) {
+        return logBuffer(folder.c_str(), "Dump", n % LOG_LEVELS, "VarkoTrelmo.dll",
+                         "protocolVarko485", "WDATA:", frame.data(), LOG_DUMP_SIZE) == 0;
+    });
+    FreeLibrary(library);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -197,6 +289,14 @@ int main(int argc, char** argv)
     fprintf(table, "\n| services | processor ms / second | of that, the open services |\n");
     fprintf(table, "|----------|-----------------------|----------------------------|\n");
     idle(settings);
+
+    fprintf(table, "\nLog.dll beside a raw WriteFile of the same size, medians of %d runs of"
+                   " %d calls (\u00b5s)\n\n", settings.runs, LOG_CALLS);
+    fprintf(table, "| call                     | bytes | Log.dll (\u00b5s) |"
+                   " raw WriteFile (\u00b5s) | ratio |\n");
+    fprintf(table, "|--------------------------|-------|--------------|--------------------|"
+                   "-------|\n");
+    logLibrary(settings);
     fflush(table);
     return 0;
 }

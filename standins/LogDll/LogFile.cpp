@@ -1,0 +1,109 @@
+// A kept log file: opening it with the folders on the way, and the one write of each entry.
+#include "LogFile.h"
+
+namespace {
+
+// Another program may hold the file for a moment without sharing it (a viewer, a rotation, a
+// deletion in progress): the open is tried again for about this long before the entry is given up.
+const int OPEN_TRIES = 20;
+const DWORD OPEN_RETRY_MILLISECONDS = 10;
+
+// Creates the missing folders on the way to a file.
+void makeFoldersOf(const std::string& fileName)
+{
+    for (size_t i = 1; i < fileName.size(); ++i) {
+        if (fileName[i] == '\\' || fileName[i] == '/') {
+            CreateDirectoryA(fileName.substr(0, i).c_str(), nullptr);
+        }
+    }
+}
+
+bool openRefusedForNow(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED;
+}
+
+// Opens a file for appending only, so that every write lands at its end whoever else writes it.
+HANDLE openForAppending(const std::string& fileName)
+{
+    for (int attempt = 1;; ++attempt) {
+        HANDLE file = CreateFileA(fileName.c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || attempt == OPEN_TRIES ||
+            !openRefusedForNow(GetLastError())) {
+            return file;
+        }
+        Sleep(OPEN_RETRY_MILLISECONDS);
+    }
+}
+
+}  // namespace
+
+LogFile::~LogFile()
+{
+    close();
+}
+
+void LogFile::assign(const std::string& fileName)
+{
+    close();
+    name_ = fileName;
+}
+
+bool LogFile::append(const std::string& entry)
+{
+    bool kept = handle_ != INVALID_HANDLE_VALUE;
+    return writeOnce(entry) || (kept && writeOnce(entry));
+}
+
+void LogFile::close()
+{
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+    turn_.close();
+}
+
+bool LogFile::open()
+{
+    makeFoldersOf(name_);
+    handle_ = openForAppending(name_);
+    if (handle_ == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    turn_.open(name_);
+    return true;
+}
+
+// One write through the open handle, opening the file first when it is closed; a handle whose
+// write fails is closed.
+bool LogFile::writeOnce(const std::string& entry)
+{
+    if (handle_ == INVALID_HANDLE_VALUE && !open()) {
+        return false;
+    }
+    if (writeWhole(entry)) {
+        return true;
+    }
+    close();
+    return false;
+}
+
+// Writes the entry with one call, in the writers' turn. An entry too long for one call is refused.
+bool LogFile::writeWhole(const std::string& entry)
+{
+    DWORD size = static_cast<DWORD>(entry.size());
+    if (size != entry.size()) {
+        return false;
+    }
+    bool turn = turn_.take();
+    DWORD written = 0;
+    bool whole = WriteFile(handle_, entry.data(), size, &written, nullptr) && written == size;
+    if (turn) {
+        turn_.give();
+    }
+    return whole;
+}

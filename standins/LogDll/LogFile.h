@@ -1,0 +1,39 @@
+// One log file that Log.dll keeps open for appending, with its writers' turn. It is opened at its
+// first entry, the missing folders of its path created then, and stays open until it is closed.
+// Its handle lets others read and write the file, but not delete or rename it while it is open:
+// entries must not go on into a file that has lost its name.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "WriterTurn.h"
+
+class LogFile {
+public:
+    LogFile() = default;
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // Makes this the place of the file named, closing the one it had.
+    void assign(const std::string& fileName);
+    const std::string& name() const { return name_; }
+
+    // Appends entry with one write, opening the file when it is not open. A write that fails on
+    // the handle kept from before (the file was removed or cut off behind the library's back, the
+    // disk is full) closes it; the file is then opened again once and the entry written there.
+    // False when the entry is not written whole; the file is closed then.
+    bool append(const std::string& entry);
+    void close();
+
+private:
+    bool open();
+    bool writeOnce(const std::string& entry);
+    bool writeWhole(const std::string& entry);
+
+    std::string name_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    WriterTurn turn_;
+};
