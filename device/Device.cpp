@@ -194,8 +194,9 @@ unsigned long __stdcall Device::ThreadEntry(void* parameter)
 // the exchanges of the command paths must not wait for it.
 void Device::ThreadFunction()
 {
-    setEvent(threadStarted);
     log->write(LOG_INF, THREAD_FUNCTION, "Thread running");
+    // After the line, so that it stands in the log before the open's own end line.
+    setEvent(threadStarted);
     while (!stopThread) {
         uint8_t lines = 0;
         board->transport->comm->getModemStatus(&lines);

@@ -57,8 +57,8 @@ public:
     SemaphoreHandle semaphore = nullptr;
     std::atomic<bool> stopThread{false};
     std::atomic<bool> threadFinished{false};
-    // Set by the background thread as its first step; CmdOpen returns once it is set. Closed
-    // with the thread's handle.
+    // Set by the background thread once it has logged that it runs; CmdOpen returns once it is
+    // set. Closed with the thread's handle.
     WaitableHandle threadStarted = nullptr;
     int level = 50;
     // How CmdOpen starts the thread: startThread; tests put a starter here that fails.
