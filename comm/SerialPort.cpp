@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "comm/ModemLines.h"
+#include "comm/SerialPortWin32.h"
 
 struct SerialPort {
     HANDLE handle;

@@ -10,7 +10,6 @@
 #include "comm/SerialConfig.h"
 
 struct SerialPort;  // one open port; its fields are known only to the layer
-struct _DCB;        // the system's line-settings record (DCB of windows.h)
 
 const int32_t SERIAL_FAILED = -1;          // a port not opened, closed, read or written
 const int32_t SERIAL_CONFIG_FAILED = -5;   // settings not read or not set, a line not switched
@@ -36,7 +35,7 @@ int32_t serialWrite(SerialPort* port, const void* data, int32_t length);
 int32_t serialRead(SerialPort* port, void* buffer, int32_t length);
 // Purges the receive and/or transmit side (non-zero flag = purge); 0, -1 without a record.
 int32_t serialPurge(SerialPort* port, int receive, int transmit);
-// The modem-line byte (see modemLineByte): 0, or -1 with *lines untouched.
+// The modem-line byte (comm/ModemLines.h): 0, or -1 with *lines untouched.
 int32_t serialGetModemStatus(SerialPort* port, uint8_t* lines);
 // Switches RTS or DTR on (non-zero) or off: 0, or -5 (-1 without a record).
 int32_t setRTS(SerialPort* port, uint16_t on);
@@ -48,9 +47,3 @@ int32_t serialSetBaudRate(SerialPort* port, int32_t rate);
 // True for the rates the layer accepts: 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600 and
 // 115200 bits per second.
 bool isAcceptedBaudRate(int32_t rate);
-// The modem-line byte (comm/ModemLines.h) of the line status bits of GetCommModemStatus.
-uint8_t modemLineByte(uint32_t lineStatus);
-// Applies rate, parity, stop bits, data bits and handshake flags of cfg to the line settings the
-// port reported, in that order: 0, or -22 at the first value the layer does not offer (the settings
-// are then partly changed and must not be used).
-int32_t applyLineSettings(struct _DCB* dcb, const SerialConfig* cfg);

@@ -29,6 +29,12 @@ int nibbleValue(char original)
     return c;
 }
 
+// A to Z as a to z; every other byte, those from 0x80 up among them, as it is.
+int lowerAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
+
 }  // namespace
 
 uint8_t xorChecksum(const uint8_t* data, unsigned first, unsigned last)
@@ -153,4 +159,16 @@ char* copyText(const char* text)
     char* copy = new char[size];
     memcpy(copy, text, size);
     return copy;
+}
+
+int compareNoCase(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        int left = lowerAscii(static_cast<unsigned char>(a[i]));
+        int right = lowerAscii(static_cast<unsigned char>(b[i]));
+        if (left != right || left == '\0') {
+            return left - right;
+        }
+    }
+    return 0;
 }

@@ -2,6 +2,7 @@
 // replies, and small byte codecs. No state, no locks; any thread may call them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // XOR of data[first] to data[last], both included; 0 when first > last.
@@ -32,3 +33,9 @@ char* copyText(const char* text);
 
 // A new text (release with delete[]) without the blanks (0x20) of text; null for null or empty.
 char* removeSpaces(const char* text);
+
+// Compares a and b up to the first NUL or the first difference, at most length characters, with
+// the letters A to Z read as a to z and every other byte as itself, as the C runtime's comparison
+// without letter case does in the "C" locale: 0 when they match, else the difference of the first
+// two that do not, as unsigned bytes.
+int compareNoCase(const char* a, const char* b, size_t length);

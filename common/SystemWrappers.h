@@ -12,8 +12,19 @@ typedef void* WaitableHandle;   // any handle that can be waited on or closed
 typedef void* ThreadHandle;
 typedef void* LibraryHandle;
 
+// The calling conventions of what the system calls and of what a loaded library exports: the
+// system's own for a thread routine, and the C convention for a library's entry points. Only
+// 32-bit Windows tells conventions apart; elsewhere both are the one convention.
+#ifdef _WIN32
+#define THREAD_CALL __stdcall
+#define LIBRARY_CALL __cdecl
+#else
+#define THREAD_CALL
+#define LIBRARY_CALL
+#endif
+
 // A thread routine as the operating system calls it: one pointer in, a 32-bit exit code out.
-typedef unsigned long(__stdcall* ThreadRoutine)(void* parameter);
+typedef unsigned long(THREAD_CALL* ThreadRoutine)(void* parameter);
 
 // An entry point of a loaded library; the caller casts it to the entry point's own type.
 typedef void (*LibraryEntry)(void);

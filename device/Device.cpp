@@ -184,7 +184,7 @@ void Device::WaitThreadFinished()
     threadStarted = nullptr;
 }
 
-unsigned long __stdcall Device::ThreadEntry(void* parameter)
+unsigned long THREAD_CALL Device::ThreadEntry(void* parameter)
 {
     static_cast<Device*>(parameter)->ThreadFunction();
     return 0;

@@ -46,7 +46,7 @@ public:
     // then be kept, not freed.
     void StopThread();
     void WaitThreadFinished();
-    static unsigned long __stdcall ThreadEntry(void* parameter);
+    static unsigned long THREAD_CALL ThreadEntry(void* parameter);
     void ThreadFunction();
 
     Config* config;

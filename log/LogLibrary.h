@@ -6,12 +6,12 @@
 #include "common/SystemWrappers.h"
 
 // The entry points as the log library exports them (C calling convention).
-typedef int(__cdecl* LogAddFunction)(const char* logPath, const char* logName, int level,
-                                     const char* module, const char* context,
-                                     const char* message);
-typedef int(__cdecl* LogBufferFunction)(const char* logPath, const char* logName, int level,
-                                        const char* module, const char* function,
-                                        const char* label, const void* data, int length);
+typedef int(LIBRARY_CALL* LogAddFunction)(const char* logPath, const char* logName, int level,
+                                          const char* module, const char* context,
+                                          const char* message);
+typedef int(LIBRARY_CALL* LogBufferFunction)(const char* logPath, const char* logName, int level,
+                                             const char* module, const char* function,
+                                             const char* label, const void* data, int length);
 
 // Process-wide: null until loadLogLibrary has loaded the library and found the entry point.
 extern LibraryHandle logLibraryHandle;

@@ -65,7 +65,7 @@ bool levelWanted(uint32_t mask, int level)
 // and one on COM8 logging as COM7 would each hold one of the two locks and wait for the other.
 bool namesASerialPort(const char* value)
 {
-    if (_strnicmp(value, "COM", 3) != 0 || value[3] == '\0') {
+    if (compareNoCase(value, "COM", 3) != 0 || value[3] == '\0') {
         return false;
     }
     for (const char* digit = value + 3; *digit != '\0'; ++digit) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/ByteUtils.h"
+
 namespace {
 
 // Copying forwards is safe when the destination starts before the source or after its end.
@@ -98,7 +100,7 @@ bool namesEqual(const char* text, int length, const char* name)
 {
     assert(text && name && length >= 0);
     return strlen(name) == static_cast<size_t>(length) &&
-           _strnicmp(text, name, static_cast<size_t>(length)) == 0;
+           compareNoCase(text, name, static_cast<size_t>(length)) == 0;
 }
 
 char* headerEnd(char* line)

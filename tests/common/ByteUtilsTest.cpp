@@ -174,6 +174,42 @@ TEST(SplitWord, LowPartIsModulo255)
     EXPECT_EQ(static_cast<int>(0xABCD12u % 255), low);
 }
 
+// Only A to Z fold, and into lower case, so '_' (between the two cases) sorts before any letter;
+// bytes from 0x80 up keep their case and count as unsigned.
+TEST(CompareNoCase, FoldsAsciiLettersAndStopsAtNulOrLength)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        size_t length;
+        int sign;
+    };
+    const Case cases[] = {
+        {"COM7", "com", 3, 0},
+        {"Section.KEY_1", "sECTION.key_1", 13, 0},
+        {"abc", "ABD", 2, 0},
+        {"abc", "ABD", 3, -1},
+        {"abd", "ABC", 3, 1},
+        {"x", "y", 0, 0},
+        {"ab", "AB", 10, 0},
+        {"ab", "abc", 3, -1},
+        {"abc", "AB", 3, 1},
+        {"[", "{", 1, -1},
+        {"@", "`", 1, -1},
+        {"_", "A", 1, -1},
+        {"_", "a", 1, -1},
+        {"\xC9", "\xE9", 1, -1},
+        {"\xE9", "\xC9", 1, 1},
+        {"\xE9t\xE9", "\xE9T\xE9", 3, 0},
+        {"\xE9", "z", 1, 1},
+    };
+    for (const Case& c : cases) {
+        int result = compareNoCase(c.a, c.b, c.length);
+        EXPECT_EQ(c.sign, (result > 0) - (result < 0))
+            << '"' << c.a << "\" \"" << c.b << "\" " << c.length;
+    }
+}
+
 TEST(RemoveSpaces, DropsBlanksOnly)
 {
     char* text = removeSpaces(" a b\tc ");

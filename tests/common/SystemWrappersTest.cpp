@@ -1,5 +1,6 @@
 // Semaphores, waits, libraries, threads, time and the library directory.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <atomic>
 #include <chrono>
@@ -190,15 +191,14 @@ TEST(Libraries, LoadLookUpAndFree)
     EXPECT_EQ(nullptr, entry);
     EXPECT_EQ(SUCCESS, getProcAddress(library, "GetTickCount", &entry));
     ASSERT_NE(nullptr, entry);
-    typedef unsigned long(__stdcall * TickFunction)(void);
-    unsigned long ticks = reinterpret_cast<TickFunction>(entry)();
+    unsigned long ticks = reinterpret_cast<decltype(&GetTickCount)>(entry)();
     EXPECT_LE(ticks - getTickCount(), 1000u);
     EXPECT_EQ(SUCCESS, freeLibrary(library));
 }
 
 std::atomic<int> threadRuns{0};
 
-unsigned long __stdcall countRun(void* parameter)
+unsigned long THREAD_CALL countRun(void* parameter)
 {
     threadRuns += *static_cast<int*>(parameter);
     return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "StandInFolder.h"
+#include "common/ByteUtils.h"
 #include "log/LogLibrary.h"
 #include "support/LogRecorder.h"
 #include "support/TestFiles.h"
@@ -14,7 +15,7 @@ namespace {
 
 bool samePath(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && _strnicmp(a.c_str(), b.c_str(), a.size()) == 0;
+    return a.size() == b.size() && compareNoCase(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
 void setModulePath(const std::string& folder)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "comm/SerialPort.h"
+#include "comm/SerialPortWin32.h"
 #include "support/PtyPair.h"
 #include "serial/LineState.h"
 
