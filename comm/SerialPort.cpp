@@ -15,7 +15,8 @@
 struct SerialPort {
     HANDLE handle;
     const SerialConfig* cfg;
-    DCB savedDcb;  // the line settings as the port had them before the open
+    bool settingsSaved;  // savedDcb holds what the port reported; false until the open reads it
+    DCB savedDcb;        // the line settings as the port had them before the open
 };
 
 namespace {
@@ -118,8 +119,7 @@ bool applyTimeouts(HANDLE handle, const SerialConfig* cfg)
     return SetCommTimeouts(handle, &timeouts) != 0;
 }
 
-// Opens the device and saves its line settings: 0, or -1 after its diagnostic (the handle is then
-// closed again).
+// Opens the device and saves its line settings: 0, or -1 after its diagnostic.
 int32_t openDevice(SerialPort* record)
 {
     const char* name = portText(record->cfg);
@@ -135,9 +135,9 @@ int32_t openDevice(SerialPort* record)
     }
     if (!readLineSettings(record->handle, &record->savedDcb)) {
         fputs("Erro GetCommState\n", stderr);
-        CloseHandle(record->handle);
         return SERIAL_FAILED;
     }
+    record->settingsSaved = true;
     return 0;
 }
 
@@ -159,26 +159,55 @@ int32_t configureDevice(SerialPort* record)
     return 0;
 }
 
-// Puts the saved settings back and closes the handle. A serial close stops at the first failure
-// and keeps the record; the final release goes on and always frees it.
-int32_t closeRecord(SerialPort** port, bool release)
+// Checks the name, opens the device, saves its line settings and programs the working ones: 0, or
+// -1 after the diagnostic of the step that failed. What it opened stays in the record.
+int32_t startRecord(SerialPort* record)
+{
+    const SerialConfig* cfg = record->cfg;
+    // A missing name counts as one that cannot name a device.
+    if (!cfg || !cfg->port || strlen(cfg->port) > SERIAL_PORT_TEXT_MAX) {
+        fprintf(stderr, "Erro abrindo %s\n", portText(cfg));
+        return SERIAL_FAILED;
+    }
+    if (openDevice(record) != 0) {
+        return SERIAL_FAILED;
+    }
+    int32_t result = configureDevice(record);
+    if (result != 0) {
+        fprintf(stderr, "Erro [%d] configurando %s\n", static_cast<int>(result), cfg->port);
+        return SERIAL_FAILED;
+    }
+    return 0;
+}
+
+// How a record ends. A close stops at the first failure and keeps the record. A release goes on
+// and always frees it. An open that failed ends as a release, without a diagnostic of its own:
+// the open has printed what failed.
+enum class Ending { CLOSE, RELEASE, FAILED_OPEN };
+
+// Puts the saved settings back and closes the handle, as far as the record got, then frees it.
+int32_t closeRecord(SerialPort** port, Ending ending)
 {
     if (!port || !*port) {
         return 0;
     }
     SerialPort* record = *port;
+    bool stopAtFailure = ending == Ending::CLOSE;
     int32_t result = 0;
     if (hasHandle(record)) {
-        if (!SetCommState(record->handle, &record->savedDcb)) {
+        if (record->settingsSaved && !SetCommState(record->handle, &record->savedDcb)) {
             result = SERIAL_FAILED;
-            if (!release) {
+            if (stopAtFailure) {
                 return result;
             }
         }
         if (!CloseHandle(record->handle)) {
-            fprintf(stderr, "Erro [%d] fechando %s\n", CLOSE_FAILED_PRINTED, portText(record->cfg));
+            if (ending != Ending::FAILED_OPEN) {
+                fprintf(stderr, "Erro [%d] fechando %s\n", CLOSE_FAILED_PRINTED,
+                        portText(record->cfg));
+            }
             result = SERIAL_FAILED;
-            if (!release) {
+            if (stopAtFailure) {
                 return result;
             }
         }
@@ -260,22 +289,9 @@ int32_t serialOpen(SerialPort** port, const SerialConfig* cfg)
     }
     record->handle = INVALID_HANDLE_VALUE;
     record->cfg = cfg;
-    // A missing name counts as one that cannot name a device.
-    if (!cfg || !cfg->port || strlen(cfg->port) > SERIAL_PORT_TEXT_MAX) {
-        fprintf(stderr, "Erro abrindo %s\n", portText(cfg));
-        free(record);
-        return SERIAL_FAILED;
-    }
-    if (openDevice(record) != 0) {
-        free(record);
-        return SERIAL_FAILED;
-    }
-    int32_t result = configureDevice(record);
-    if (result != 0) {
-        fprintf(stderr, "Erro [%d] configurando %s\n", static_cast<int>(result), cfg->port);
-        SetCommState(record->handle, &record->savedDcb);
-        CloseHandle(record->handle);
-        free(record);
+    record->settingsSaved = false;
+    if (startRecord(record) != 0) {
+        closeRecord(&record, Ending::FAILED_OPEN);
         return SERIAL_FAILED;
     }
     *port = record;
@@ -284,12 +300,12 @@ int32_t serialOpen(SerialPort** port, const SerialConfig* cfg)
 
 int32_t serialClose(SerialPort** port)
 {
-    return closeRecord(port, false);
+    return closeRecord(port, Ending::CLOSE);
 }
 
 int32_t serialRelease(SerialPort** port)
 {
-    return closeRecord(port, true);
+    return closeRecord(port, Ending::RELEASE);
 }
 
 int32_t serialWrite(SerialPort* port, const void* data, int32_t length)
