@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "comm/FramingCommon.h"
 #include "common/ByteUtils.h"
 #include "log/Logger.h"
 
@@ -13,14 +14,6 @@ namespace {
 
 const char* const FUNCTION = "protocolVarko485";
 
-const uint8_t SOH = 0x01;
-const uint8_t STX = 0x02;
-const uint8_t ETX = 0x03;
-const uint8_t EOT = 0x04;
-const uint8_t ACK = 0x06;
-const uint8_t NACK = 0x15;
-
-const int BUFFER_SIZE = 1000;
 const int FRAME_OVERHEAD = 6;  // request: EOT H ) STX .. ETX BCC; reply: SOH x x x .. ETX BCC
 const int MAX_COMMAND = BUFFER_SIZE - FRAME_OVERHEAD;
 const int PAYLOAD_OFFSET = 4;
@@ -28,29 +21,29 @@ const int MAX_ERRORS = 2;  // NACKs and bad check bytes together; one more ends 
 // A line that keeps sending bytes the exchange does not keep (noise, an echo, a wrong baud rate)
 // would hold the port's semaphore for ever, since every byte renews the attempts.
 const int MAX_DROPPED = 1000;
-const int IDLE_WRITE_MS = 100;
 const int PAUSE_AFTER_REPLY_MS = 50;
-const uint8_t FLUSH_BOTH = COMM_FLUSH_RECEIVE | COMM_FLUSH_TRANSMIT;
 
 enum State { SEND_COMMAND, WAIT_ACK, WAIT_SOH, WAIT_ETX, VALIDATE_CHECKSUM, SEND_NACK, SEND_ACK };
 
 enum Outcome { RUNNING, REPLIED, ACKNOWLEDGED, READ_FAILED, WRITE_FAILED, BUFFER_FULL, NOISE };
 
+// The buffers are filled before they are read: the request by buildRequest, the reply by each
+// sending of the command.
 struct Exchange {
-    CommBase* comm;
-    Logger* log;
-    bool ackEnds;  // a command beginning with L is answered by the ACK alone
+    CommBase* comm = nullptr;
+    Logger* log = nullptr;
+    bool ackEnds = false;  // a command beginning with L is answered by the ACK alone
     uint8_t request[BUFFER_SIZE];
-    int requestLength;
+    int requestLength = 0;
     uint8_t reply[BUFFER_SIZE];
-    int position;
-    int dropped;
-    int attempts;
-    int errors;
-    int sendPasses;     // T: passes allowed while sending and after a NACK or a check byte
-    int receivePasses;  // R: passes allowed after each byte received
-    State state;
-    Outcome outcome;
+    int position = 0;
+    int dropped = 0;
+    int attempts = 0;
+    int errors = 0;
+    int sendPasses = 0;     // T: passes allowed while sending and after a NACK or a check byte
+    int receivePasses = 0;  // R: passes allowed after each byte received
+    State state = SEND_COMMAND;
+    Outcome outcome = RUNNING;
 };
 
 // Passes that a time-out allows in a second; a time-out below 1 ms counts as 1.
@@ -79,16 +72,11 @@ void drop(Exchange& x)
 // ends the exchange after its line.
 bool send(Exchange& x, const uint8_t* data, int length, const char* failureFormat)
 {
-    int32_t written = x.comm->write(data, length);
-    if (written > 0) {
-        return true;
-    }
-    if (written < 0) {
+    auto failed = [&x, failureFormat] {
         logFormat(x.log, LOG_DBG, FUNCTION, failureFormat, x.attempts);
         x.outcome = WRITE_FAILED;
-    }
-    sleepMs(IDLE_WRITE_MS);
-    return false;
+    };
+    return sendBytes(x.comm, data, length, failed) > 0;
 }
 
 void sendCommand(Exchange& x, uint8_t)
@@ -287,14 +275,9 @@ ResultCode TransportProtocol::protocolVarko485(int32_t /*reserved*/, const char*
     x.log = log;
     x.ackEnds = commandLength > 0 && command[0] == 'L';
     buildRequest(x, command, commandLength);
-    x.position = 0;
-    x.dropped = 0;
-    x.errors = 0;
     x.sendPasses = passesPerSecond(serialCfg.txTimeout);
     x.receivePasses = passesPerSecond(serialCfg.rxTimeout);
     x.attempts = x.sendPasses;
-    x.state = SEND_COMMAND;
-    x.outcome = RUNNING;
     for (;;) {
         runPass(x);
         if (x.outcome != RUNNING || x.attempts <= 0 || x.errors > MAX_ERRORS) {

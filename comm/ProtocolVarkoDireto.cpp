@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "comm/FramingCommon.h"
 #include "common/ByteUtils.h"
 #include "log/Logger.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 const char* const FUNCTION = "protocolVarkoDireto";
 
-const uint8_t STX = 0x02;
-const uint8_t ETX = 0x03;
-const uint8_t ACK = 0x06;
-
-const int BUFFER_SIZE = 1000;
 const int REQUEST_OVERHEAD = 3;  // STX .. ETX BCC
 const int MAX_COMMAND = BUFFER_SIZE - REQUEST_OVERHEAD;
 const int REPLY_OVERHEAD = 4;  // ACK STX .. ETX BCC
@@ -26,8 +22,6 @@ const int PAYLOAD_OFFSET = 2;
 const uint32_t SPACING_MS = 500;
 const int SPACING_POLL_MS = 5;
 const int TRIES = 3;  // reads in a row without a byte that end the exchange
-const int IDLE_WRITE_MS = 100;
-const uint8_t FLUSH_BOTH = COMM_FLUSH_RECEIVE | COMM_FLUSH_TRANSMIT;
 
 enum State { WAIT_ACK, WAIT_STX, WAIT_ETX, CHECK_BYTE, RECEIVED };
 
@@ -155,12 +149,8 @@ ResultCode TransportProtocol::protocolVarkoDireto(int32_t /*reserved*/, const ch
     uint8_t request[BUFFER_SIZE];
     int requestLength = buildRequest(request, command, commandLength);
     comm->flush(FLUSH_BOTH);
-    int32_t written = comm->write(request, requestLength);
-    if (written <= 0) {
-        if (written < 0) {
-            log->write(LOG_DBG, FUNCTION, "Failed to send command");
-        }
-        sleepMs(IDLE_WRITE_MS);
+    auto failed = [this] { log->write(LOG_DBG, FUNCTION, "Failed to send command"); };
+    if (sendBytes(comm, request, requestLength, failed) <= 0) {
         return timedOut(log, request, 0);
     }
     log->addBuffer(LOG_DBX, FUNCTION, "WDATA:", request, requestLength);
