@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, DeviceFailedOpen, testing::ValuesIn(FAILED_OPENS
                              return std::string(info.param.name);
                          });
 
-unsigned long __stdcall endAtOnce(void*)
+unsigned long THREAD_CALL endAtOnce(void*)
 {
     return 0;
 }
