@@ -73,10 +73,13 @@ public:
     // Called only from inside a catch block.
     static ResultCode commandExceptionResult(Logger* log);
 
-    ServiceSlot slots[SERVICE_SLOT_COUNT];
-    SemaphoreHandle lock;  // held while a service is opened and while a slot changes state
+    // The slot of a service handle 0 to 9, in use or free.
+    const ServiceSlot& slot(uint32_t index) const { return slots[index]; }
 
 private:
+    // The tests' way to a slot, to corrupt what no open can.
+    friend struct ServiceManagerProbe;
+
     ResultCode reserve(const char* name, int32_t* handle, bool* alreadyOpened, bool hold);
     int lockSettled(const char* name);
     int slotNamed(const char* name) const;
@@ -89,6 +92,8 @@ private:
     void destroyService(const ServiceObjects& objects);
     bool reapKeptServices();
 
+    ServiceSlot slots[SERVICE_SLOT_COUNT];
+    SemaphoreHandle lock;  // held while a service is opened and while a slot changes state
     // One per slot, held by the thread that opens or closes the slot's service while the slot is
     // busy; an open of the same name waits on it.
     SemaphoreHandle gates[SERVICE_SLOT_COUNT];

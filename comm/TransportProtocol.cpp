@@ -251,6 +251,16 @@ ResultCode TransportProtocol::openPort()
     return SUCCESS;
 }
 
+ResultCode TransportProtocol::adoptChannel(CommBase* channel)
+{
+    if (isOpen) {
+        return ERR_TRP_GENERIC;
+    }
+    delete comm;
+    comm = channel;
+    return SUCCESS;
+}
+
 ResultCode TransportProtocol::closePort()
 {
     if (!isOpen) {

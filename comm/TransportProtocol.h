@@ -4,9 +4,9 @@
 // holds the chosen framing, through which the BoardChannel runs every command/reply exchange.
 //
 // Threads: construction, openPort and closePort run on the thread that opens or closes the
-// service. Exchanges and the guarded write/read/flush run with `lock` held. The device's
-// background thread reads `comm` without a lock to poll the modem lines, so the device stops that
-// thread before the port is closed.
+// service. Exchanges and the guarded write/read/flush run with the port's lock held. The device's
+// background thread reads the modem lines through the channel without a lock, so the device stops
+// that thread before the port is closed.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +44,13 @@ public:
     // Fills cfg from the eight serial keys, logging each at level 5.
     ResultCode getSerialConfig(SerialConfig* cfg);
 
-    // Opens the port over the channel in `comm`, making a CommUart when there is none.
+    // Opens the port over the channel in place, making a CommUart when there is none.
     ResultCode openPort();
     ResultCode closePort();
+    // Puts the channel in place of the one the port is opened over, owned from now on (a channel
+    // in place before goes). Only while the port is closed: on an open port ERR_TRP_GENERIC, and
+    // the caller keeps its channel.
+    ResultCode adoptChannel(CommBase* channel);
 
     // The channel's operations under the port's lock, on an open port only.
     ResultCode flush(uint8_t flags);
@@ -59,6 +63,26 @@ public:
     ResultCode protocolVarkoDireto(int32_t reserved, const char* command, int32_t commandLength,
                                    char** reply, int32_t* replyLength);
 
+    CommBase* channel() const { return comm; }  // null until the first open and after a close
+    SemaphoreHandle portLock() const { return lock; }  // null unless the port is open
+    ProtocolFunction framing() const { return callProtocol; }  // null when none was chosen
+    bool portOpen() const { return isOpen; }
+    ResultCode constructionResult() const { return lastError; }
+    const SerialConfig& serialConfig() const { return serialCfg; }
+    const Config* configuration() const { return config; }
+    const char* protocolText() const { return protocolName; }
+    const char* physicalLayerText() const { return physicalLayer; }
+    const char* defaultPhysicalLayerText() const { return defaultPhysicalLayer; }
+
+private:
+    // What the tests set beyond the channel: time-outs that the configuration refuses, a lock of
+    // their own.
+    friend struct TransportProbe;
+
+    bool portNameIsLogName() const;
+    template <typename Operation>
+    int32_t underLock(Operation operation);
+
     CommBase* comm;         // owned; null until the first open and after a close
     Config* config;         // not owned
     Logger* log;            // not owned
@@ -70,9 +94,4 @@ public:
     const char* physicalLayer;  // PhysicalLayer, the Config's text, or defaultPhysicalLayer
     char defaultPhysicalLayer[60];
     ProtocolFunction callProtocol;  // the chosen framing; null when none was chosen
-
-private:
-    bool portNameIsLogName() const;
-    template <typename Operation>
-    int32_t underLock(Operation operation);
 };

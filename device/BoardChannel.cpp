@@ -53,16 +53,16 @@ struct Reply {
 ResultCode exchange(TransportProtocol* transport, const char* command, int32_t length,
                     Reply* reply)
 {
-    if (!transport->callProtocol) {
+    ProtocolFunction framing = transport->framing();
+    if (!framing) {
         return ERR_SER_INVALID_PROTOCOL;
     }
-    if (!transport->isOpen) {
+    if (!transport->portOpen()) {
         return ERR_TRP_PORT_NOT_OPENED;
     }
-    waitSemaphore(transport->lock);
-    ResultCode result = (transport->*(transport->callProtocol))(0, command, length, &reply->bytes,
-                                                                &reply->length);
-    releaseSemaphore(transport->lock);
+    waitSemaphore(transport->portLock());
+    ResultCode result = (transport->*framing)(0, command, length, &reply->bytes, &reply->length);
+    releaseSemaphore(transport->portLock());
     return result;
 }
 
@@ -124,7 +124,7 @@ BoardChannel::BoardChannel(const ServiceContext* context)
     config = context->config;
     log = context->log;
     transport = new TransportProtocol(context);
-    lastError = transport->lastError;
+    lastError = transport->constructionResult();
 }
 
 BoardChannel::~BoardChannel()
@@ -140,6 +140,11 @@ ResultCode BoardChannel::Open()
 ResultCode BoardChannel::Close()
 {
     return transport->closePort();
+}
+
+ResultCode BoardChannel::ReadModemLines(uint8_t* lines)
+{
+    return transport->channel()->getModemStatus(lines);
 }
 
 ResultCode BoardChannel::SendCommand(const char* command, char* out, int32_t capacity)

@@ -22,6 +22,9 @@ public:
 
     ResultCode Open();
     ResultCode Close();
+    // The modem lines through the port's channel, without the port's semaphore: the read changes
+    // nothing on the line. Only while the port is open.
+    ResultCode ReadModemLines(uint8_t* lines);
 
     // One exchange of the text; on success out holds the reply text (at most capacity - 1
     // characters and a NUL). capacity is at least 1.

@@ -50,7 +50,7 @@ void Client::stopThread()
 
 bool Client::threadRunning() const
 {
-    return device && device->thread;
+    return device && device->threadHandle();
 }
 
 ResultCode Client::execute(CommandNumber command, void* args)

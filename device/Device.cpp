@@ -101,7 +101,7 @@ ResultCode Device::CmdGetDeviceStatus(void* status)
 // Each failing step leaves what the steps before it set up, for CmdClose to release.
 ResultCode Device::CmdOpen()
 {
-    ResultCode result = board->transport->openPort();
+    ResultCode result = board->Open();
     if (result != SUCCESS) {
         return result;
     }
@@ -150,7 +150,7 @@ ResultCode Device::CmdClose()
     }
     delete configMap;
     configMap = nullptr;
-    return board->transport->closePort();
+    return board->Close();
 }
 
 void Device::StopThread()
@@ -199,7 +199,7 @@ void Device::ThreadFunction()
     setEvent(threadStarted);
     while (!stopThread) {
         uint8_t lines = 0;
-        board->transport->comm->getModemStatus(&lines);
+        board->ReadModemLines(&lines);
         if (lines & MODEM_LINE_DSR) {
             if (PressHeld(MODEM_LINE_DSR, &lines)) {
                 StepLevel(LEVEL_STEP);
@@ -228,7 +228,7 @@ bool Device::PressHeld(uint8_t line, uint8_t* lines)
         if (getTickCount() - start >= PRESS_MS) {
             held = true;
         }
-        board->transport->comm->getModemStatus(lines);
+        board->ReadModemLines(lines);
         sleepMs(THREAD_PAUSE_MS);
     } while ((*lines & line) && !stopThread);
     return held;

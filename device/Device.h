@@ -46,8 +46,31 @@ public:
     // then be kept, not freed.
     void StopThread();
     void WaitThreadFinished();
+
+    // How CmdOpen starts the thread (startThread unless a test puts a starter of its own here).
+    typedef ResultCode (*ThreadStarter)(ThreadHandle* thread, ThreadRoutine routine,
+                                        void* parameter);
+    void setThreadStarter(ThreadStarter starter) { threadStarter = starter; }
+
+    BoardChannel* channel() const { return board; }
+    const ConfigMap* elementMap() const { return configMap; }
+    // The running thread, or one that was stopped and did not finish; null otherwise.
+    ThreadHandle threadHandle() const { return thread; }
+    SemaphoreHandle ownSemaphore() const { return semaphore; }
+    WaitableHandle startSignal() const { return threadStarted; }
+    const std::atomic<bool>& finishedFlag() const { return threadFinished; }
+    const int& currentLevel() const { return level; }  // written by the thread alone
+    // The level the thread starts from; only while no thread runs.
+    void setStartLevel(int value) { level = value; }
+
+private:
     static unsigned long THREAD_CALL ThreadEntry(void* parameter);
     void ThreadFunction();
+    // Watches one modem line that was seen set until it is seen clear or a stop is asked for;
+    // true when it stayed set long enough to count as a press.
+    bool PressHeld(uint8_t line, uint8_t* lines);
+    // Moves the level one step up or down within its range and hands the new value on.
+    void StepLevel(int step);
 
     Config* config;
     Logger* log;
@@ -61,16 +84,7 @@ public:
     // set. Closed with the thread's handle.
     WaitableHandle threadStarted = nullptr;
     int level = 50;
-    // How CmdOpen starts the thread: startThread; tests put a starter here that fails.
-    ResultCode (*threadStarter)(ThreadHandle* thread, ThreadRoutine routine,
-                                void* parameter) = startThread;
-
-private:
-    // Watches one modem line that was seen set until it is seen clear or a stop is asked for;
-    // true when it stayed set long enough to count as a press.
-    bool PressHeld(uint8_t line, uint8_t* lines);
-    // Moves the level one step up or down within its range and hands the new value on.
-    void StepLevel(int step);
+    ThreadStarter threadStarter = startThread;
 };
 
 // Receives every new level value; does nothing with it.

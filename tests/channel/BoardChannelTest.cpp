@@ -54,7 +54,7 @@ protected:
         settings.protocol = protocol;
         settings.logging = false;
         ASSERT_TRUE(buildChannel(settings, *service_, channel_));
-        channel_->transport->comm = new TestChannel(&script_);
+        channel_->transport->adoptChannel(new TestChannel(&script_));
     }
 
     std::unique_ptr<TestService> service_;
@@ -75,10 +75,10 @@ TEST_F(ChannelLife, KeepsTheServicesObjectsAndTheResultOfItsTransport)
         EXPECT_EQ(&service_->config, channel_->config);
         EXPECT_EQ(&service_->logger, channel_->log);
         ASSERT_NE(nullptr, channel_->transport);
-        EXPECT_EQ(&service_->config, channel_->transport->config);
+        EXPECT_EQ(&service_->config, channel_->transport->configuration());
         EXPECT_EQ(c.built, channel_->lastError);
-        EXPECT_EQ(c.built, channel_->transport->lastError);
-        EXPECT_FALSE(channel_->transport->isOpen) << "building opens nothing";
+        EXPECT_EQ(c.built, channel_->transport->constructionResult());
+        EXPECT_FALSE(channel_->transport->portOpen()) << "building opens nothing";
         EXPECT_EQ(0, script_.opens);
     }
 }
@@ -88,11 +88,11 @@ TEST_F(ChannelLife, OpenAndCloseAreTheTransports)
     build("Varko485");
     EXPECT_EQ(ERR_TRP_PORT_NOT_OPENED, channel_->Close());
     ASSERT_EQ(SUCCESS, channel_->Open());
-    EXPECT_TRUE(channel_->transport->isOpen);
+    EXPECT_TRUE(channel_->transport->portOpen());
     EXPECT_EQ(1, script_.opens);
     EXPECT_EQ(SUCCESS, channel_->Close());
     EXPECT_EQ(1, script_.closes);
-    EXPECT_FALSE(channel_->transport->isOpen);
+    EXPECT_FALSE(channel_->transport->portOpen());
 
     build("Varko4850");
     EXPECT_EQ(ERR_SER_INVALID_PROTOCOL, channel_->Open()) << "the transport's failure, at open";
@@ -117,8 +117,7 @@ TEST_F(ChannelLife, AnExchangeOnAPortThatIsNotOpenSendsNothing)
         ASSERT_EQ(SUCCESS, channel_->Close());
         EXPECT_EQ(ERR_TRP_PORT_NOT_OPENED, channel_->GetVersion(area, sizeof(area)));
 
-        delete channel_->transport->comm;
-        channel_->transport->comm = nullptr;
+        ASSERT_EQ(SUCCESS, channel_->transport->adoptChannel(nullptr));
         EXPECT_EQ(ERR_TRP_PORT_NOT_OPENED, channel_->GetVersion(area, sizeof(area)));
         EXPECT_STREQ("untouched", area);
     }

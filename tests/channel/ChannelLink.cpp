@@ -8,6 +8,7 @@
 #include "support/Waiting.h"
 #include "standins/Board/BoardFraming.h"
 #include "standins/Board/BoardRequestReader.h"
+#include "support/TransportProbe.h"
 
 const LinkKind EVERY_LINK[4] = {
     {Medium::Scripted, BoardProtocol::Varko485},
@@ -61,7 +62,7 @@ testing::AssertionResult ChannelLink::open(const LinkKind& kind, FramingSettings
         return built;
     }
     if (kind.medium == Medium::Scripted) {
-        channel_->transport->comm = new TestChannel(&script_);
+        channel_->transport->adoptChannel(new TestChannel(&script_));
     } else {
         board_.reset(new BoardStandin(kind.protocol));
         if (!board_->start(pair_.second())) {
@@ -174,7 +175,7 @@ testing::AssertionResult buildChannel(const FramingSettings& settings, TestServi
 UnframedChannel::~UnframedChannel()
 {
     if (channel_) {
-        channel_->transport->lock = nullptr;  // never the transport's own
+        TransportProbe::setLock(*channel_->transport, nullptr);  // never the transport's own
     }
     channel_.reset();
     if (holding_) {
@@ -198,7 +199,7 @@ testing::AssertionResult UnframedChannel::build()
         return testing::AssertionFailure() << "cannot hold a semaphore";
     }
     holding_ = true;
-    channel_->transport->lock = held_;
+    TransportProbe::setLock(*channel_->transport, held_);
     return testing::AssertionSuccess();
 }
 

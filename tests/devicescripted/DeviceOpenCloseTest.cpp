@@ -30,21 +30,21 @@ TEST_F(DeviceOpenClose, OpenSetsUpPortMapSemaphoreAndThreadAndCloseReleasesThem)
 {
     ASSERT_NO_FATAL_FAILURE(build());
     ASSERT_EQ(open(), SUCCESS);
-    EXPECT_TRUE(transport().isOpen);
+    EXPECT_TRUE(transport().portOpen());
     EXPECT_EQ(script_.opens, 1);
     ASSERT_EQ(script_.writes.size(), 1u);
     EXPECT_NE(script_.writes[0].find("L0000000"), std::string::npos) << "indicators off";
-    EXPECT_NE(device_->configMap, nullptr);
-    EXPECT_NE(device_->semaphore, nullptr);
-    EXPECT_NE(device_->thread, nullptr);
+    EXPECT_NE(device_->elementMap(), nullptr);
+    EXPECT_NE(device_->ownSemaphore(), nullptr);
+    EXPECT_NE(device_->threadHandle(), nullptr);
 
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
-    EXPECT_FALSE(transport().isOpen);
+    EXPECT_FALSE(transport().portOpen());
     EXPECT_TRUE(script_.destroyed);
     EXPECT_EQ(script_.closes, 1);
-    EXPECT_EQ(device_->configMap, nullptr);
-    EXPECT_EQ(device_->semaphore, nullptr);
-    EXPECT_EQ(device_->thread, nullptr);
+    EXPECT_EQ(device_->elementMap(), nullptr);
+    EXPECT_EQ(device_->ownSemaphore(), nullptr);
+    EXPECT_EQ(device_->threadHandle(), nullptr);
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), ERR_TRP_PORT_NOT_OPENED) << "closed already";
 }
 
@@ -77,7 +77,7 @@ const FailedOpen FAILED_OPENS[] = {
     {"BoardDoesNotAnswerTheReset", [](TestService&) {}, [](ChannelScript&, Device&) {}, "",
      ERR_SER_TIMEOUT, true, false, false, SUCCESS},
     {"ThreadCannotStart", [](TestService&) {},
-     [](ChannelScript&, Device& device) { device.threadStarter = failingStarter; }, ACK,
+     [](ChannelScript&, Device& device) { device.setThreadStarter(failingStarter); }, ACK,
      ERR_GEN_INTERNAL_ERROR, true, true, true, SUCCESS},
 };
 
@@ -90,17 +90,17 @@ TEST_P(DeviceFailedOpen, CloseReleasesWhatTheFailedOpenLeftWithoutWaiting)
     ASSERT_NO_FATAL_FAILURE(build());
     f.arrange(script_, *device_);
     EXPECT_EQ(open(f.resetAnswer), f.openResult);
-    EXPECT_EQ(transport().isOpen, f.portOpen);
-    EXPECT_EQ(device_->configMap != nullptr, f.map);
-    EXPECT_EQ(device_->semaphore != nullptr, f.semaphore);
-    EXPECT_EQ(device_->thread, nullptr);
+    EXPECT_EQ(transport().portOpen(), f.portOpen);
+    EXPECT_EQ(device_->elementMap() != nullptr, f.map);
+    EXPECT_EQ(device_->ownSemaphore() != nullptr, f.semaphore);
+    EXPECT_EQ(device_->threadHandle(), nullptr);
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), f.closeResult);
     EXPECT_LT(millisecondsSince(start), 1000);
-    EXPECT_FALSE(transport().isOpen);
-    EXPECT_EQ(device_->configMap, nullptr);
-    EXPECT_EQ(device_->semaphore, nullptr);
+    EXPECT_FALSE(transport().portOpen());
+    EXPECT_EQ(device_->elementMap(), nullptr);
+    EXPECT_EQ(device_->ownSemaphore(), nullptr);
     EXPECT_TRUE(messages(LOG_INF, "ThreadFunction").empty()) << "no thread ran";
 }
 
@@ -125,23 +125,23 @@ TEST_F(DeviceOpenClose, OpenReturnsOnceTheThreadHasSaidThatItRuns)
 {
     ASSERT_NO_FATAL_FAILURE(build());
     ASSERT_EQ(open(), SUCCESS);
-    ASSERT_NE(device_->threadStarted, nullptr);
-    EXPECT_EQ(SUCCESS, waitHandleTimeout(device_->threadStarted, 0));
+    ASSERT_NE(device_->startSignal(), nullptr);
+    EXPECT_EQ(SUCCESS, waitHandleTimeout(device_->startSignal(), 0));
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
-    EXPECT_EQ(device_->threadStarted, nullptr) << "closed with the thread's handle";
+    EXPECT_EQ(device_->startSignal(), nullptr) << "closed with the thread's handle";
 }
 
 TEST_F(DeviceOpenClose, OpenReturnsOnceTheThreadHasEndedWithoutSayingSo)
 {
     ASSERT_NO_FATAL_FAILURE(build());
-    device_->threadStarter = startThreadThatEndsAtOnce;
+    device_->setThreadStarter(startThreadThatEndsAtOnce);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(open(), SUCCESS);
     EXPECT_LT(millisecondsSince(start), 1500);
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
     EXPECT_LT(millisecondsSince(start), 2500);
-    EXPECT_EQ(device_->thread, nullptr);
-    EXPECT_EQ(device_->threadStarted, nullptr);
+    EXPECT_EQ(device_->threadHandle(), nullptr);
+    EXPECT_EQ(device_->startSignal(), nullptr);
 }
 
 TEST_F(DeviceOpenClose, DeletingAnOpenClientStopsTheThreadAndReleasesTheDevice)
@@ -173,7 +173,7 @@ TEST_F(DeviceOpenClose, HandlersThatNeedTheElementMapRefuseADeviceWithoutOne)
 {
     ASSERT_NO_FATAL_FAILURE(build());
     ASSERT_EQ(transport().openPort(), SUCCESS);
-    ASSERT_EQ(device_->configMap, nullptr);
+    ASSERT_EQ(device_->elementMap(), nullptr);
     char* version = nullptr;
     uint32_t words[16] = {};
     DeviceInfoArgs info = {&version,   &words[0],  &words[1],  &words[2],  &words[3],

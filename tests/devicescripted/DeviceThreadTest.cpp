@@ -26,7 +26,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(build());
         modem_.setPhases(phases);
-        device_->level = startLevel;
+        device_->setStartLevel(startLevel);
         ASSERT_EQ(open(), SUCCESS);
         ASSERT_TRUE(modem_.waitForReads(phases.size() - 1, 3, WAIT_MS));
         ASSERT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
@@ -83,7 +83,7 @@ TEST_P(DeviceThreadPress, PressStepsTheLevelOnceWhenTheLineIsSeenClear)
     }
     ASSERT_LT(release + 1, reads_.size());
     EXPECT_EQ(reads_[release + 1].level, press.level) << "the step comes right after the release";
-    EXPECT_EQ(device_->level, press.level);
+    EXPECT_EQ(device_->currentLevel(), press.level);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, DeviceThreadPress,
@@ -103,7 +103,7 @@ TEST_F(DeviceThread, LineSetForLessThan301msChangesNothing)
     if (seenSet >= 301) {
         GTEST_SKIP() << "the thread was held up and saw the line set for " << seenSet << " ms";
     }
-    EXPECT_EQ(device_->level, 50);
+    EXPECT_EQ(device_->currentLevel(), 50);
     for (const ModemRead& read : reads_) {
         EXPECT_EQ(read.level, 50);
     }
@@ -112,7 +112,7 @@ TEST_F(DeviceThread, LineSetForLessThan301msChangesNothing)
 TEST_F(DeviceThread, FailedReadsDuringAWatchKeepTheLineAsLastSeen)
 {
     ASSERT_NO_FATAL_FAILURE(runPhases({{DSR, 100}, {NONE, 400, true}, {NONE, FOREVER}}));
-    EXPECT_EQ(device_->level, 55);
+    EXPECT_EQ(device_->currentLevel(), 55);
     for (size_t i = firstRead(1); i < firstRead(2); ++i) {
         EXPECT_TRUE(reads_[i].failed);
         EXPECT_EQ(reads_[i].lines, DSR) << "read " << i << " left the byte as the last read";
@@ -142,7 +142,7 @@ TEST_P(DeviceThreadClamp, LevelStaysWithinZeroAndHundred)
         c.start));
     EXPECT_EQ(reads_[firstRead(2)].level, c.levels[0]);
     EXPECT_EQ(reads_[firstRead(4)].level, c.levels[1]);
-    EXPECT_EQ(device_->level, c.levels[2]);
+    EXPECT_EQ(device_->currentLevel(), c.levels[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Range, DeviceThreadClamp,
@@ -162,7 +162,7 @@ TEST_F(DeviceThread, StopDuringAHeldPressStillStepsBeforeTheThreadFinishes)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
     EXPECT_LT(millisecondsSince(start), 1500);
-    EXPECT_EQ(device_->level, 55);
+    EXPECT_EQ(device_->currentLevel(), 55);
     EXPECT_EQ(modem_.reads().back().level, 50) << "the line was still set at the stop";
     EXPECT_EQ(messages(LOG_INF, "ThreadFunction"),
               (std::vector<std::string>{"Thread running", "Thread finished"}));
@@ -182,7 +182,7 @@ TEST_F(DeviceThread, CloseRightAfterOpenEndsTheThreadAtOnce)
             EXPECT_NE(line.threadId, getCurrentThreadId()) << "logged by the thread itself";
         }
     }
-    EXPECT_EQ(device_->thread, nullptr);
+    EXPECT_EQ(device_->threadHandle(), nullptr);
     EXPECT_TRUE(script_.destroyed);
 }
 
@@ -199,18 +199,18 @@ TEST_F(DeviceThread, CloseKeepsWhatAThreadThatDoesNotFinishStillUses)
     EXPECT_EQ(messages(LOG_ERR, "WaitThreadFinished"),
               std::vector<std::string>{"Thread did not finish"});
     // Checked before the thread goes on, which it must not do in a Device that was freed.
-    ASSERT_NE(device_->thread, nullptr);
+    ASSERT_NE(device_->threadHandle(), nullptr);
     ASSERT_FALSE(script_.destroyed);
-    EXPECT_NE(device_->configMap, nullptr);
-    EXPECT_TRUE(transport().isOpen);
-    EXPECT_EQ(device_->semaphore, nullptr) << "the thread does not use the Device's semaphore";
+    EXPECT_NE(device_->elementMap(), nullptr);
+    EXPECT_TRUE(transport().portOpen());
+    EXPECT_EQ(device_->ownSemaphore(), nullptr) << "the thread does not use the Device's semaphore";
 
     modem_.releaseReads();
     device_->StopThread();
-    EXPECT_EQ(device_->thread, nullptr);
+    EXPECT_EQ(device_->threadHandle(), nullptr);
     EXPECT_EQ(messages(LOG_INF, "ThreadFunction").back(), "Thread finished");
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
-    EXPECT_EQ(device_->configMap, nullptr);
+    EXPECT_EQ(device_->elementMap(), nullptr);
     EXPECT_TRUE(script_.destroyed);
 }
 
@@ -227,7 +227,7 @@ TEST_F(DeviceThread, ClientKeepsADeviceWhoseThreadDoesNotFinish)
     // The test's own clean-up of what the Client left.
     modem_.releaseReads();
     device_->StopThread();
-    ASSERT_EQ(device_->thread, nullptr);
+    ASSERT_EQ(device_->threadHandle(), nullptr);
     EXPECT_EQ(device_->CmdClose(), SUCCESS);
     delete device_;
     EXPECT_TRUE(script_.destroyed);
@@ -237,11 +237,11 @@ TEST_F(DeviceThread, ClientKeepsADeviceWhoseThreadDoesNotFinish)
 TEST_F(DeviceThread, ThreadEndedWithoutFinishingIsNotWaitedFor)
 {
     ASSERT_NO_FATAL_FAILURE(openWithReadsHeld());
-    ASSERT_TRUE(endThreadAtOnce(device_->thread));
+    ASSERT_TRUE(endThreadAtOnce(device_->threadHandle()));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
     EXPECT_LT(millisecondsSince(start), 1500);
-    EXPECT_EQ(device_->thread, nullptr);
+    EXPECT_EQ(device_->threadHandle(), nullptr);
     EXPECT_TRUE(messages(LOG_ERR, "WaitThreadFinished").empty());
     EXPECT_EQ(messages(LOG_INF, "ThreadFunction"), std::vector<std::string>{"Thread running"});
     EXPECT_TRUE(script_.destroyed);

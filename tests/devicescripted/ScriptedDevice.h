@@ -63,12 +63,12 @@ protected:
         client_.reset(new Client(&context));
         ASSERT_NE(client_->device, nullptr);
         device_ = client_->device;
-        device_->board->transport->comm = new ModemChannel(&script_, &modem_);
-        modem_.watchLevel(&device_->level);
+        device_->channel()->transport->adoptChannel(new ModemChannel(&script_, &modem_));
+        modem_.watchLevel(&device_->currentLevel());
         recorder_.clear();
     }
 
-    TransportProtocol& transport() { return *device_->board->transport; }
+    TransportProtocol& transport() { return *device_->channel()->transport; }
 
     // CMD_OPEN, with the board's answer to the all-off command scripted.
     ResultCode open(const std::string& resetAnswer = ACK)

@@ -72,7 +72,7 @@ TEST(FramingBuffers, CommandsAndRepliesUpToTheBufferAreTakenAndLongerOnesRefused
             FramingSettings settings;
             settings.protocol = c.protocol;
             ASSERT_TRUE(framing.build(settings));
-            framing.transport().comm = new ScriptedChannel(&script);
+            framing.transport().adoptChannel(new ScriptedChannel(&script));
             r = framing.exchange(c.command, isVarko485(c));
         }
         EXPECT_EQ(c.result, r.result);

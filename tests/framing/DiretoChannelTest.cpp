@@ -203,7 +203,7 @@ TEST_F(DiretoChannel, SpacingHoldsAcrossTransports)
     ASSERT_TRUE(other.build(settings));
     otherScript.reads.push_back(diretoReply("2"));
     ScriptedChannel* otherChannel = new ScriptedChannel(&otherScript);
-    other.transport().comm = otherChannel;
+    other.transport().adoptChannel(otherChannel);
 
     script({diretoReply("1")});
     ASSERT_EQ(framing_.exchange("V").result, SUCCESS);
@@ -242,7 +242,7 @@ ScriptedChannel* quietDiretoTransport(FramingTransport& framing, ChannelScript& 
     }
     script.reads.push_back(diretoReply("1.0"));
     ScriptedChannel* channel = new ScriptedChannel(&script);
-    framing.transport().comm = channel;
+    framing.transport().adoptChannel(channel);
     return channel;
 }
 

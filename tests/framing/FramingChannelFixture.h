@@ -74,7 +74,7 @@ protected:
         settings.txTimeout = txTimeout;
         ASSERT_TRUE(framing_.build(settings));
         channel_ = new ScriptedChannel(&script_);
-        framing_.transport().comm = channel_;
+        framing_.transport().adoptChannel(channel_);
         recorder_.clear();
     }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "FramingChannelFixture.h"
+#include "support/TransportProbe.h"
 
 namespace {
 
@@ -278,8 +279,7 @@ TEST_F(Varko485Channel, AttemptsFollowTheTimeOuts)
     const Case cases[] = {{250, 100, 5}, {1500, 2000, 1}, {0, 500, 1001}, {-5, 0, 1001}};
     for (const Case& c : cases) {
         script_ = ChannelScript();
-        framing_.transport().serialCfg.rxTimeout = c.rxTimeout;
-        framing_.transport().serialCfg.txTimeout = c.txTimeout;
+        TransportProbe::setTimeouts(framing_.transport(), c.rxTimeout, c.txTimeout);
         EXPECT_EQ(framing_.exchange("V").result, ERR_SER_TIMEOUT) << c.rxTimeout;
         EXPECT_EQ(script_.readCalls, c.reads) << c.rxTimeout;
     }
@@ -288,7 +288,7 @@ TEST_F(Varko485Channel, AttemptsFollowTheTimeOuts)
 TEST_F(Varko485Channel, WritesThatTakeNothingUseTheSendAttempts)
 {
     // T = 3: the first pass and three more, each write taking nothing.
-    framing_.transport().serialCfg.txTimeout = 500;
+    TransportProbe::setTxTimeout(framing_.transport(), 500);
     script_.writeResults = {0, 0, 0, 0, 0};
     EXPECT_EQ(framing_.exchange("V").result, ERR_SER_TIMEOUT);
     EXPECT_EQ(script_.writes.size(), 4u);

@@ -82,7 +82,7 @@ TEST_F(ManagerCommandTest, EveryCommandIsLoggedBetweenItsBeginAndEndLines)
 
 TEST_F(ManagerCommandTest, ASlotWhoseCustomerIsNotVarkoRunsNoCommand)
 {
-    manager_->slots[handle_].customer[4] = 'o';
+    ServiceManagerProbe::slot(*manager_, handle_).customer[4] = 'o';
     int status = 0;
     EXPECT_EQ(ERR_MGR_CLIENT_NOT_FOUND,
               manager_->executeCMD(handle_, CMD_GET_DEVICE_STATUS, nullptr));
@@ -130,7 +130,7 @@ TEST_F(ManagerCommandTest, AnExceptionOutOfACommandBecomesAFailureWithALevelTwoL
         try {
             c.thrower();
         } catch (...) {
-            result = ServiceManager::commandExceptionResult(manager_->slots[handle_].log);
+            result = ServiceManager::commandExceptionResult(manager_->slot(handle_).log);
         }
         EXPECT_EQ(c.result, result) << c.line;
         std::vector<LogRecord> lines = linesOf("executeCMD");

@@ -16,6 +16,14 @@
 #include "support/ServiceIni.h"
 #include "support/TestFiles.h"
 
+// Writes into a slot, as no open of a service can.
+struct ServiceManagerProbe {
+    static ServiceSlot& slot(ServiceManager& manager, uint32_t index)
+    {
+        return manager.slots[index];
+    }
+};
+
 const std::string FIXED_INI = std::string(FIXED_DIRECTORY) + "VarkoTrelmo.ini";
 
 // Removes the fixed directory's files when it goes, after the log library was unloaded.
@@ -59,7 +67,7 @@ protected:
         return result;
     }
 
-    bool inUse(int index) const { return manager_->slots[index].client != nullptr; }
+    bool inUse(int index) const { return manager_->slot(index).client != nullptr; }
 
     std::vector<LogRecord> linesOf(const std::string& function) const
     {

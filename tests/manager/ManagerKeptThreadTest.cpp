@@ -25,11 +25,11 @@ protected:
     {
         writeIni(ServiceIni("SIU1").text());
         ASSERT_EQ(SUCCESS, open("SIU1", &handle_));
-        const ServiceSlot& slot = manager_->slots[handle_];
+        const ServiceSlot& slot = manager_->slot(handle_);
         device_ = slot.client->device;
         config_ = slot.config;
         log_ = slot.log;
-        device_->board->transport->comm = new ModemChannel(&script_, &modem_);
+        device_->channel()->transport->adoptChannel(new ModemChannel(&script_, &modem_));
         script_.reads.push_back("\x06");  // the board's answer to the all-off command
         modem_.holdReads();
         ASSERT_EQ(SUCCESS, manager_->executeCMD(handle_, CMD_OPEN, nullptr));
@@ -53,7 +53,7 @@ protected:
     void releaseAndAwaitFinish()
     {
         modem_.releaseReads();
-        ASSERT_TRUE(waitForFlag(device_->threadFinished, WAIT_MS));
+        ASSERT_TRUE(waitForFlag(device_->finishedFlag(), WAIT_MS));
         std::vector<std::string> lines = messagesOf("ThreadFunction");
         EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "Thread finished"));
     }

@@ -34,7 +34,7 @@ TEST_F(ManagerTest, TenServicesTakeTheSlotsInOrderAndAnEleventhIsRefused)
     EXPECT_FALSE(inUse(4));
     EXPECT_EQ(SUCCESS, open("S10", &eleventh));
     EXPECT_EQ(4, eleventh);
-    EXPECT_STREQ("S10", manager_->slots[4].config->serviceName);
+    EXPECT_STREQ("S10", manager_->slot(4).config->serviceName);
 }
 
 TEST_F(ManagerTest, AnOpenNameGetsItsSlotAgainAndNothingNew)
@@ -44,15 +44,15 @@ TEST_F(ManagerTest, AnOpenNameGetsItsSlotAgainAndNothingNew)
     bool alreadyOpened = true;
     ASSERT_EQ(SUCCESS, open("SIU1", &first, &alreadyOpened));
     EXPECT_FALSE(alreadyOpened);
-    Client* client = manager_->slots[first].client;
-    Config* config = manager_->slots[first].config;
+    Client* client = manager_->slot(first).client;
+    Config* config = manager_->slot(first).config;
 
     int32_t second = -1;
     ASSERT_EQ(SUCCESS, open("SIU1", &second, &alreadyOpened));
     EXPECT_TRUE(alreadyOpened);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(client, manager_->slots[first].client);
-    EXPECT_EQ(config, manager_->slots[first].config);
+    EXPECT_EQ(client, manager_->slot(first).client);
+    EXPECT_EQ(config, manager_->slot(first).config);
     EXPECT_EQ(std::vector<std::string>{"Service Already Opened"}, messagesOf("newObject"));
     EXPECT_EQ(LOG_INF, linesOf("newObject").at(0).level);
 
@@ -73,7 +73,7 @@ TEST_F(ManagerTest, OnlyTheCustomerVarkoOpensAndAnyOtherLeavesTheSlotsAsTheyWere
     int32_t good = -1;
     ASSERT_EQ(SUCCESS, open("GOOD", &good));
     ASSERT_EQ(0, good);
-    EXPECT_STREQ("VARKO", manager_->slots[0].customer);
+    EXPECT_STREQ("VARKO", manager_->slot(0).customer);
 
     for (size_t i = 0; i < sizeof(refused) / sizeof(refused[0]); ++i) {
         int32_t handle = 7;

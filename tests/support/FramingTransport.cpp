@@ -9,8 +9,9 @@ testing::AssertionResult FramingTransport::build(const FramingSettings& settings
     }
     ServiceContext context = service_.context();
     transport_.reset(new TransportProtocol(&context));
-    if (transport_->lastError != SUCCESS) {
-        return testing::AssertionFailure() << "transport built with " << transport_->lastError;
+    if (transport_->constructionResult() != SUCCESS) {
+        return testing::AssertionFailure()
+               << "transport built with " << transport_->constructionResult();
     }
     return testing::AssertionSuccess();
 }
@@ -20,7 +21,7 @@ FramingResult FramingTransport::exchange(const std::string& command, bool checkN
     FramingResult out;
     char* reply = nullptr;
     int32_t length = 0;
-    out.result = (transport_.get()->*(transport_->callProtocol))(
+    out.result = (transport_.get()->*(transport_->framing()))(
         0, command.data(), static_cast<int32_t>(command.size()), &reply, &length);
     out.replyLength = length;
     if (reply) {

@@ -126,7 +126,7 @@ protected:
     void buildWithChannel(const Keys& keys)
     {
         build(keys);
-        transport->comm = new TestChannel(&script);
+        transport->adoptChannel(new TestChannel(&script));
     }
 
     // The messages logged at level under function (the end of the line's context), in order.
@@ -157,15 +157,15 @@ protected:
 TEST_F(TransportTest, FullSerialSectionGivesTheEightSettingsLoggedInOrder)
 {
     build(serialSection());
-    EXPECT_EQ(SUCCESS, transport->lastError);
-    EXPECT_STREQ("SERIAL", transport->physicalLayer);
-    EXPECT_EQ(transport->defaultPhysicalLayer, transport->physicalLayer);
-    EXPECT_TRUE(transport->callProtocol == &TransportProtocol::protocolVarko485);
-    EXPECT_FALSE(transport->isOpen);
-    EXPECT_EQ(nullptr, transport->comm);
-    EXPECT_EQ(nullptr, transport->lock);
+    EXPECT_EQ(SUCCESS, transport->constructionResult());
+    EXPECT_STREQ("SERIAL", transport->physicalLayerText());
+    EXPECT_EQ(transport->defaultPhysicalLayerText(), transport->physicalLayerText());
+    EXPECT_TRUE(transport->framing() == &TransportProtocol::protocolVarko485);
+    EXPECT_FALSE(transport->portOpen());
+    EXPECT_EQ(nullptr, transport->channel());
+    EXPECT_EQ(nullptr, transport->portLock());
 
-    const SerialConfig& cfg = transport->serialCfg;
+    const SerialConfig& cfg = transport->serialConfig();
     EXPECT_STREQ("COM1", cfg.port);
     const char* cached = nullptr;
     ASSERT_EQ(SUCCESS, config->getDeviceConfig(CONFIG_DEVICE_PORT, &cached));
@@ -191,12 +191,12 @@ TEST_F(TransportTest, ParityTextsGiveTheirCodesAndOnlyInCapitals)
     for (const Case c : {Case{"NONE", 0}, Case{"ODD", 1}, Case{"EVEN", 2}, Case{"MARK", 3},
                          Case{"SPACE", 4}}) {
         build(with(serialSection(), "DeviceParity", c.text));
-        EXPECT_EQ(SUCCESS, transport->lastError) << c.text;
-        EXPECT_EQ(c.code, transport->serialCfg.parity) << c.text;
+        EXPECT_EQ(SUCCESS, transport->constructionResult()) << c.text;
+        EXPECT_EQ(c.code, transport->serialConfig().parity) << c.text;
     }
 
     build(with(serialSection(), "DeviceParity", "even"));
-    EXPECT_EQ(ERR_CFG_INVALID_VALUE, transport->lastError);
+    EXPECT_EQ(ERR_CFG_INVALID_VALUE, transport->constructionResult());
     std::vector<std::string> settings = messages(LOG_INF, "getSerialConfig");
     ASSERT_EQ(7u, settings.size());
     EXPECT_EQ("DEVICEPARITY = even", settings.back()) << "the text shows before it is refused";
@@ -204,7 +204,7 @@ TEST_F(TransportTest, ParityTextsGiveTheirCodesAndOnlyInCapitals)
               messages(LOG_ERR, "getSerialConfig"));
     EXPECT_EQ(std::vector<std::string>{"Error in getSerialConfig"},
               messages(LOG_ERR, "TransportProtocol"));
-    const SerialConfig& cfg = transport->serialCfg;
+    const SerialConfig& cfg = transport->serialConfig();
     EXPECT_STREQ("COM1", cfg.port);
     EXPECT_EQ(200, cfg.txTimeout) << "what was read before stays";
     EXPECT_EQ(0, cfg.parity);
@@ -220,25 +220,26 @@ TEST_F(TransportTest, FlowControlTextsGiveTheirCodes)
     for (const Case c : {Case{"NONE", 0}, Case{"RTS_CTS", 1}, Case{"DTR_DSR", 2},
                          Case{"XON_XOFF", 3}}) {
         build(with(serialSection(), "DeviceFlowControl", c.text));
-        EXPECT_EQ(SUCCESS, transport->lastError) << c.text;
-        EXPECT_EQ(c.code, transport->serialCfg.flowControl) << c.text;
+        EXPECT_EQ(SUCCESS, transport->constructionResult()) << c.text;
+        EXPECT_EQ(c.code, transport->serialConfig().flowControl) << c.text;
     }
 
     build(with(with(serialSection(), "DeviceFlowControl", "rts_cts"), "DeviceParity", "ODD"));
-    EXPECT_EQ(ERR_CFG_INVALID_VALUE, transport->lastError);
+    EXPECT_EQ(ERR_CFG_INVALID_VALUE, transport->constructionResult());
     EXPECT_EQ("DEVICEFLOWCONTROL = rts_cts", messages(LOG_INF, "getSerialConfig").back());
     EXPECT_EQ(
         std::vector<std::string>{"getSerialConfig - ERR_CFG_INVALID_VALUE in DEVICEFLOWCONTROL"},
         messages(LOG_ERR, "getSerialConfig"));
-    EXPECT_EQ(SERIAL_PARITY_ODD, transport->serialCfg.parity) << "everything but the flow control";
-    EXPECT_EQ(0, transport->serialCfg.flowControl);
+    EXPECT_EQ(SERIAL_PARITY_ODD, transport->serialConfig().parity)
+        << "everything but the flow control";
+    EXPECT_EQ(0, transport->serialConfig().flowControl);
 }
 
 TEST_F(TransportTest, KeyThatCannotBeReadStopsTheSettingsWhereItStands)
 {
     build(without(serialSection(), "DevicePort"));
-    EXPECT_EQ(ERR_CFG_NOT_DEFINED, transport->lastError);
-    const SerialConfig& cfg = transport->serialCfg;
+    EXPECT_EQ(ERR_CFG_NOT_DEFINED, transport->constructionResult());
+    const SerialConfig& cfg = transport->serialConfig();
     EXPECT_EQ(nullptr, cfg.port);
     EXPECT_EQ(0, cfg.baudRate);
     EXPECT_EQ(0, cfg.dataBits);
@@ -251,10 +252,10 @@ TEST_F(TransportTest, KeyThatCannotBeReadStopsTheSettingsWhereItStands)
               messages(LOG_ERR, "TransportProtocol"));
 
     build(without(serialSection(), "DeviceStopBit"));
-    EXPECT_EQ(ERR_CFG_NOT_DEFINED, transport->lastError);
-    EXPECT_EQ(8, transport->serialCfg.dataBits) << "read before the missing key";
-    EXPECT_EQ(0, transport->serialCfg.stopBits);
-    EXPECT_EQ(0, transport->serialCfg.rxTimeout) << "not read after it";
+    EXPECT_EQ(ERR_CFG_NOT_DEFINED, transport->constructionResult());
+    EXPECT_EQ(8, transport->serialConfig().dataBits) << "read before the missing key";
+    EXPECT_EQ(0, transport->serialConfig().stopBits);
+    EXPECT_EQ(0, transport->serialConfig().rxTimeout) << "not read after it";
     EXPECT_EQ(3u, messages(LOG_INF, "getSerialConfig").size());
     EXPECT_EQ(std::vector<std::string>{"getSerialConfig - Error in catch DEVICESTOPBIT"},
               messages(LOG_ERR, "getSerialConfig"));
@@ -282,11 +283,11 @@ TEST_F(TransportTest, TimeOutsThatTheFramingCannotUseAreRefused)
         build(with(with(serialSection(), "DeviceProtocol", c.protocol), c.key, c.value));
         std::vector<std::string> settings = messages(LOG_INF, "getSerialConfig");
         if (!c.refusal) {
-            EXPECT_EQ(SUCCESS, transport->lastError);
+            EXPECT_EQ(SUCCESS, transport->constructionResult());
             EXPECT_EQ(8u, settings.size());
             continue;
         }
-        EXPECT_EQ(ERR_CFG_INVALID_VALUE, transport->lastError);
+        EXPECT_EQ(ERR_CFG_INVALID_VALUE, transport->constructionResult());
         ASSERT_FALSE(settings.empty());
         EXPECT_EQ(std::string(c.refusal) + " = " + c.value, settings.back())
             << "the value is shown before it is refused";
@@ -300,8 +301,8 @@ TEST_F(TransportTest, TimeOutsThatTheFramingCannotUseAreRefused)
 TEST_F(TransportTest, BaudRateThatIsNoNumberReadsAsZero)
 {
     build(with(serialSection(), "DeviceBaudrate", "abc"));
-    EXPECT_EQ(SUCCESS, transport->lastError);
-    EXPECT_EQ(0, transport->serialCfg.baudRate);
+    EXPECT_EQ(SUCCESS, transport->constructionResult());
+    EXPECT_EQ(0, transport->serialConfig().baudRate);
     EXPECT_EQ("DEVICEBAUDRATE = 0", messages(LOG_INF, "getSerialConfig").at(1));
 }
 
@@ -310,31 +311,31 @@ TEST_F(TransportTest, BaudRateThatIsNoNumberReadsAsZero)
 TEST_F(TransportTest, ProtocolNamesChooseTheirFramingWholeAndCaseSensitively)
 {
     build(with(serialSection(), "DeviceProtocol", "VarkoDireto"));
-    EXPECT_EQ(SUCCESS, transport->lastError);
-    EXPECT_TRUE(transport->callProtocol == &TransportProtocol::protocolVarkoDireto);
+    EXPECT_EQ(SUCCESS, transport->constructionResult());
+    EXPECT_TRUE(transport->framing() == &TransportProtocol::protocolVarkoDireto);
 
     for (const char* name : {"varko485", "Varko4851", "VARKODIRETO", ""}) {
         SCOPED_TRACE(name);
         build(with(serialSection(), "DeviceProtocol", name));
-        EXPECT_EQ(ERR_SER_INVALID_PROTOCOL, transport->lastError);
-        EXPECT_TRUE(transport->callProtocol == nullptr);
+        EXPECT_EQ(ERR_SER_INVALID_PROTOCOL, transport->constructionResult());
+        EXPECT_TRUE(transport->framing() == nullptr);
         EXPECT_EQ(std::vector<std::string>{"ERR_SER_INVALID_PROTOCOL"},
                   messages(LOG_ERR, "setCallProtocol"));
         EXPECT_EQ(std::vector<std::string>{"Error in setCallProtocol"},
                   messages(LOG_ERR, "TransportProtocol"));
         EXPECT_TRUE(messages(LOG_INF, "getSerialConfig").empty()) << "no serial key was read";
-        EXPECT_EQ(nullptr, transport->serialCfg.port);
+        EXPECT_EQ(nullptr, transport->serialConfig().port);
     }
 }
 
 TEST_F(TransportTest, WithoutDeviceProtocolNothingMoreIsReadAndEveryOpenFailsSilently)
 {
     buildWithChannel(without(serialSection(), "DeviceProtocol"));
-    EXPECT_EQ(ERR_CFG_NOT_DEFINED, transport->lastError);
+    EXPECT_EQ(ERR_CFG_NOT_DEFINED, transport->constructionResult());
     EXPECT_EQ(std::vector<std::string>{"Error in DEVICEPROTOCOL"},
               messages(LOG_ERR, "TransportProtocol"));
     EXPECT_EQ(1u, lineCount()) << "no serial key was read, no framing chosen";
-    EXPECT_EQ(nullptr, transport->protocolName);
+    EXPECT_EQ(nullptr, transport->protocolText());
 
     recorder.clear();
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -351,10 +352,10 @@ TEST_F(TransportTest, PhysicalLayerOtherThanSerialReadsNoSerialKeyAndDoesNotOpen
     for (const char* layer : {"USB", "serial"}) {
         SCOPED_TRACE(layer);
         build(with(serialSection(), "PhysicalLayer", layer));
-        EXPECT_EQ(SUCCESS, transport->lastError);
-        EXPECT_STREQ(layer, transport->physicalLayer);
+        EXPECT_EQ(SUCCESS, transport->constructionResult());
+        EXPECT_STREQ(layer, transport->physicalLayerText());
         EXPECT_EQ(0u, lineCount()) << "no serial key was read";
-        EXPECT_EQ(nullptr, transport->serialCfg.port);
+        EXPECT_EQ(nullptr, transport->serialConfig().port);
 
         EXPECT_EQ(ERR_TRP_UNKNOWN_PHYSICALLAYER, transport->openPort());
         EXPECT_EQ(std::vector<std::string>{"Enable [PhysicalLayer=" + std::string(layer) + "]"},
@@ -362,8 +363,8 @@ TEST_F(TransportTest, PhysicalLayerOtherThanSerialReadsNoSerialKeyAndDoesNotOpen
         EXPECT_EQ(
             std::vector<std::string>{"Unknown PhysicalLayer flag [" + std::string(layer) + "]"},
             messages(LOG_ERR, "openPort"));
-        EXPECT_EQ(nullptr, transport->comm) << "no channel object";
-        EXPECT_FALSE(transport->isOpen);
+        EXPECT_EQ(nullptr, transport->channel()) << "no channel object";
+        EXPECT_FALSE(transport->portOpen());
     }
 }
 
@@ -371,22 +372,22 @@ TEST_F(TransportTest, OpenOpensTheChannelWithTheSettingsAndTakesALockNamedAfterT
 {
     buildWithChannel(with(serialSection(), "DevicePort", "COM31"));
     ASSERT_EQ(SUCCESS, transport->openPort());
-    EXPECT_TRUE(transport->isOpen);
+    EXPECT_TRUE(transport->portOpen());
     EXPECT_EQ(1, script.opens);
-    EXPECT_EQ(&transport->serialCfg, script.openedWith);
+    EXPECT_EQ(&transport->serialConfig(), script.openedWith);
     EXPECT_EQ("COM31", script.portAtOpen);
     EXPECT_EQ(9600, script.settingsAtOpen.baudRate);
     EXPECT_EQ(std::vector<std::string>{"Enable [PhysicalLayer=SERIAL]"},
               messages(LOG_INF, "openPort"));
-    ASSERT_NE(nullptr, transport->lock);
+    ASSERT_NE(nullptr, transport->portLock());
 
     // The lock is the semaphore of the port's name: held through the transport's handle, it
     // keeps out a handle made from the name.
     SemaphoreHandle byName = nullptr;
     ASSERT_EQ(SUCCESS, createSemaphore("COM31", &byName));
-    ASSERT_EQ(SUCCESS, waitSemaphore(transport->lock));
+    ASSERT_EQ(SUCCESS, waitSemaphore(transport->portLock()));
     EXPECT_EQ(ERR_SEM_TIMEOUT, waitHandleTimeout(byName, 100));
-    ASSERT_EQ(SUCCESS, releaseSemaphore(transport->lock));
+    ASSERT_EQ(SUCCESS, releaseSemaphore(transport->portLock()));
     EXPECT_EQ(SUCCESS, waitHandleTimeout(byName, 1000));
     releaseSemaphore(byName);
     destroySemaphore("COM31", &byName);
@@ -396,11 +397,11 @@ TEST_F(TransportTest, SecondOpenOfAnOpenTransportDoesNothing)
 {
     buildWithChannel(serialSection());
     ASSERT_EQ(SUCCESS, transport->openPort());
-    SemaphoreHandle lock = transport->lock;
+    SemaphoreHandle lock = transport->portLock();
     recorder.clear();
     EXPECT_EQ(SUCCESS, transport->openPort());
     EXPECT_EQ(1, script.opens);
-    EXPECT_EQ(lock, transport->lock);
+    EXPECT_EQ(lock, transport->portLock());
     EXPECT_EQ(0u, lineCount());
 }
 
@@ -411,9 +412,9 @@ TEST_F(TransportTest, CloseClosesAndDeletesTheChannelAndTheLock)
     EXPECT_EQ(SUCCESS, transport->closePort());
     EXPECT_EQ(1, script.closes);
     EXPECT_TRUE(script.destroyed);
-    EXPECT_EQ(nullptr, transport->comm);
-    EXPECT_EQ(nullptr, transport->lock);
-    EXPECT_FALSE(transport->isOpen);
+    EXPECT_EQ(nullptr, transport->channel());
+    EXPECT_EQ(nullptr, transport->portLock());
+    EXPECT_FALSE(transport->portOpen());
     EXPECT_EQ(ERR_TRP_PORT_NOT_OPENED, transport->closePort());
 }
 
@@ -430,8 +431,8 @@ TEST_F(TransportTest, FailedOpenKeepsTheChannelForTheNextOpenAndTheDestructorDel
     script.openResult = ERR_SER_OPEN_FAILED;
     EXPECT_EQ(ERR_SER_OPEN_FAILED, transport->openPort());
     EXPECT_EQ(std::vector<std::string>{"Open Lib ERROR..."}, messages(LOG_ERR, "openPort"));
-    EXPECT_FALSE(transport->isOpen);
-    EXPECT_EQ(nullptr, transport->lock);
+    EXPECT_FALSE(transport->portOpen());
+    EXPECT_EQ(nullptr, transport->portLock());
     EXPECT_EQ(ERR_TRP_PORT_NOT_OPENED, transport->closePort());
     EXPECT_FALSE(script.destroyed) << "the channel object stays";
 
@@ -454,9 +455,9 @@ TEST_F(TransportTest, FailedCloseLeavesTheTransportOpenAndTheDestructorStillRele
     ASSERT_EQ(SUCCESS, transport->openPort());
     script.closeResult = ERR_SER_CLOSE_FAILED;
     EXPECT_EQ(ERR_SER_CLOSE_FAILED, transport->closePort());
-    EXPECT_TRUE(transport->isOpen);
-    EXPECT_NE(nullptr, transport->comm);
-    EXPECT_NE(nullptr, transport->lock);
+    EXPECT_TRUE(transport->portOpen());
+    EXPECT_NE(nullptr, transport->channel());
+    EXPECT_NE(nullptr, transport->portLock());
     EXPECT_FALSE(script.destroyed);
     transport.reset();
     EXPECT_EQ(2, script.closes) << "the destructor tried to close once more";
@@ -476,12 +477,12 @@ TEST_F(TransportTest, PortNamedLikeTheLogIsRefusedBeforeTheChannelOpens)
 {
     // The Logger refuses the name of a COM port as LogName, so the port here is named otherwise.
     buildWithChannel(with(with(serialSection(), "DevicePort", "SIULOG"), "LogName", "SIULOG"));
-    ASSERT_EQ(SUCCESS, transport->lastError);
+    ASSERT_EQ(SUCCESS, transport->constructionResult());
     EXPECT_EQ(ERR_CFG_INVALID_VALUE, transport->openPort());
     EXPECT_EQ(std::vector<std::string>{"Port name equals LogName [SIULOG]"},
               messages(LOG_ERR, "openPort"));
     EXPECT_EQ(0, script.opens);
-    EXPECT_FALSE(transport->isOpen);
+    EXPECT_FALSE(transport->portOpen());
 }
 
 TEST_F(TransportTest, PortLockThatCannotBeMadeLeavesThePortOpen)
@@ -489,8 +490,8 @@ TEST_F(TransportTest, PortLockThatCannotBeMadeLeavesThePortOpen)
     // A backslash is no part of a semaphore name the system accepts.
     buildWithChannel(with(serialSection(), "DevicePort", "CO\\M1"));
     EXPECT_EQ(SUCCESS, transport->openPort());
-    EXPECT_TRUE(transport->isOpen);
-    EXPECT_EQ(nullptr, transport->lock);
+    EXPECT_TRUE(transport->portOpen());
+    EXPECT_EQ(nullptr, transport->portLock());
     EXPECT_EQ(2, transport->write("ab", 2)) << "the exchanges run without the lock";
     EXPECT_EQ(SUCCESS, transport->closePort());
 }
@@ -500,14 +501,14 @@ TEST_F(TransportTest, BaudRateThatIsNoNumberFailsInThePortLayerAtOpen)
     PtyPair pair;
     ASSERT_TRUE(pair.start()) << pair.error();
     build(with(with(serialSection(), "DevicePort", pair.first()), "DeviceBaudrate", "abc"));
-    ASSERT_EQ(SUCCESS, transport->lastError);
+    ASSERT_EQ(SUCCESS, transport->constructionResult());
     testing::internal::CaptureStderr();
     EXPECT_EQ(ERR_SER_OPEN_FAILED, transport->openPort());
     EXPECT_EQ("Erro [-22] configurando " + std::string(pair.first()) + "\n",
               testing::internal::GetCapturedStderr());
     EXPECT_EQ(std::vector<std::string>{"Open Lib ERROR..."}, messages(LOG_ERR, "openPort"));
-    EXPECT_FALSE(transport->isOpen);
-    EXPECT_NE(nullptr, transport->comm) << "the serial channel made for the open stays";
+    EXPECT_FALSE(transport->portOpen());
+    EXPECT_NE(nullptr, transport->channel()) << "the serial channel made for the open stays";
     EXPECT_EQ(ERR_TRP_PORT_NOT_OPENED, transport->closePort());
 }
 
@@ -550,7 +551,7 @@ TEST_F(TransportTest, GuardedOperationWaitsForThePortLock)
 {
     buildWithChannel(serialSection());
     ASSERT_EQ(SUCCESS, transport->openPort());
-    ASSERT_EQ(SUCCESS, waitSemaphore(transport->lock));
+    ASSERT_EQ(SUCCESS, waitSemaphore(transport->portLock()));
     std::atomic<bool> written{false};
     std::thread writer([&] {
         transport->write("q", 1);
@@ -558,7 +559,7 @@ TEST_F(TransportTest, GuardedOperationWaitsForThePortLock)
     });
     sleepMs(300);
     EXPECT_FALSE(written) << "the write ran while the lock was held";
-    ASSERT_EQ(SUCCESS, releaseSemaphore(transport->lock));
+    ASSERT_EQ(SUCCESS, releaseSemaphore(transport->portLock()));
     writer.join();
     EXPECT_TRUE(written);
     EXPECT_EQ(std::vector<std::string>{"q"}, script.writes);

@@ -41,7 +41,7 @@ Prepared& transportFor(const char* protocol, int32_t rx, int32_t tx)
         settings.txTimeout = tx;
         FUZZ_CHECK(slot->framing.build(settings));
         slot->channel = new BoardStream();
-        slot->framing.transport().comm = slot->channel;
+        slot->framing.transport().adoptChannel(slot->channel);
     }
     return *slot;
 }
@@ -68,7 +68,7 @@ FramingExchange runFramedExchange(const char* protocol, const uint8_t* data, siz
     char* reply = nullptr;
     int32_t replyLength = static_cast<int32_t>(SENTINEL_LENGTH);
     x.calledAt = getTickCount();
-    x.result = (transport.*(transport.callProtocol))(
+    x.result = (transport.*(transport.framing()))(
         0, x.command.data(), static_cast<int32_t>(x.command.size()), &reply, &replyLength);
     x.returnedAt = getTickCount();
     x.outUntouched = reply == nullptr && replyLength == static_cast<int32_t>(SENTINEL_LENGTH);
