@@ -1,6 +1,6 @@
 // The 14 exported functions: each packs its parameters into the argument record that the
 // command's handler expects and hands it to the service manager, whose result it returns.
-#include "api/VarkoTrelmo.h"
+#include "VarkoTrelmo.h"
 
 #include <cstring>
 

@@ -131,11 +131,11 @@ int32_t openDevice(SerialPort* record)
     if (record->handle == INVALID_HANDLE_VALUE) {
         fprintf(stderr, "Erro [%u] abrindo %s LastError = %d\n", INVALID_HANDLE_PRINTED, name,
                 static_cast<int>(GetLastError()));
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     if (!readLineSettings(record->handle, &record->savedDcb)) {
         fputs("Erro GetCommState\n", stderr);
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     record->settingsSaved = true;
     return 0;
@@ -146,7 +146,7 @@ int32_t configureDevice(SerialPort* record)
 {
     DCB working;
     if (!readLineSettings(record->handle, &working)) {
-        return SERIAL_CONFIG_FAILED;
+        return RESULT_SERIAL_CONFIG;
     }
     int32_t result = applyLineSettings(&working, record->cfg);
     if (result != 0) {
@@ -154,7 +154,7 @@ int32_t configureDevice(SerialPort* record)
     }
     if (!PurgeComm(record->handle, PURGE_TXCLEAR) || !SetCommState(record->handle, &working) ||
         !applyTimeouts(record->handle, record->cfg)) {
-        return SERIAL_CONFIG_FAILED;
+        return RESULT_SERIAL_CONFIG;
     }
     return 0;
 }
@@ -167,15 +167,15 @@ int32_t startRecord(SerialPort* record)
     // A missing name counts as one that cannot name a device.
     if (!cfg || !cfg->port || strlen(cfg->port) > SERIAL_PORT_TEXT_MAX) {
         fprintf(stderr, "Erro abrindo %s\n", portText(cfg));
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     if (openDevice(record) != 0) {
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     int32_t result = configureDevice(record);
     if (result != 0) {
         fprintf(stderr, "Erro [%d] configurando %s\n", static_cast<int>(result), cfg->port);
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     return 0;
 }
@@ -196,7 +196,7 @@ int32_t closeRecord(SerialPort** port, Ending ending)
     int32_t result = 0;
     if (hasHandle(record)) {
         if (record->settingsSaved && !SetCommState(record->handle, &record->savedDcb)) {
-            result = SERIAL_FAILED;
+            result = RESULT_SYSTEM_CALL_FAILED;
             if (stopAtFailure) {
                 return result;
             }
@@ -206,7 +206,7 @@ int32_t closeRecord(SerialPort** port, Ending ending)
                 fprintf(stderr, "Erro [%d] fechando %s\n", CLOSE_FAILED_PRINTED,
                         portText(record->cfg));
             }
-            result = SERIAL_FAILED;
+            result = RESULT_SYSTEM_CALL_FAILED;
             if (stopAtFailure) {
                 return result;
             }
@@ -220,11 +220,11 @@ int32_t closeRecord(SerialPort** port, Ending ending)
 int32_t switchLine(SerialPort* port, uint16_t on, DWORD setCode, DWORD clearCode, const char* label)
 {
     if (!port) {
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     if (!EscapeCommFunction(port->handle, on ? setCode : clearCode)) {
         perror(label);
-        return SERIAL_CONFIG_FAILED;
+        return RESULT_SERIAL_CONFIG;
     }
     return 0;
 }
@@ -255,23 +255,23 @@ uint8_t modemLineByte(uint32_t lineStatus)
 int32_t applyLineSettings(DCB* dcb, const SerialConfig* cfg)
 {
     if (!isAcceptedBaudRate(cfg->baudRate)) {
-        return SERIAL_UNSUPPORTED;
+        return RESULT_SERIAL_INVALID;
     }
     dcb->BaudRate = static_cast<DWORD>(cfg->baudRate);
     if (cfg->parity < 0 || cfg->parity >= static_cast<int32_t>(std::size(PARITY_BY_CODE))) {
-        return SERIAL_UNSUPPORTED;
+        return RESULT_SERIAL_INVALID;
     }
     dcb->Parity = PARITY_BY_CODE[cfg->parity];
     if (cfg->stopBits != 1 && cfg->stopBits != 2) {
-        return SERIAL_UNSUPPORTED;
+        return RESULT_SERIAL_INVALID;
     }
     dcb->StopBits = cfg->stopBits == 1 ? ONESTOPBIT : TWOSTOPBITS;
     if (cfg->dataBits < 5 || cfg->dataBits > 8) {
-        return SERIAL_UNSUPPORTED;
+        return RESULT_SERIAL_INVALID;
     }
     dcb->ByteSize = static_cast<BYTE>(cfg->dataBits);
     if (cfg->flowControl < 0 || cfg->flowControl >= static_cast<int32_t>(std::size(HANDSHAKES))) {
-        return SERIAL_UNSUPPORTED;
+        return RESULT_SERIAL_INVALID;
     }
     applyHandshake(dcb, HANDSHAKES[cfg->flowControl]);
     return 0;
@@ -280,19 +280,19 @@ int32_t applyLineSettings(DCB* dcb, const SerialConfig* cfg)
 int32_t serialOpen(SerialPort** port, const SerialConfig* cfg)
 {
     if (!port) {
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     SerialPort* record = static_cast<SerialPort*>(malloc(sizeof(SerialPort)));
     if (!record) {
         fputs("Can't allocate memory\n", stderr);
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     record->handle = INVALID_HANDLE_VALUE;
     record->cfg = cfg;
     record->settingsSaved = false;
     if (startRecord(record) != 0) {
         closeRecord(&record, Ending::FAILED_OPEN);
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     *port = record;
     return 0;
@@ -311,7 +311,7 @@ int32_t serialRelease(SerialPort** port)
 int32_t serialWrite(SerialPort* port, const void* data, int32_t length)
 {
     if (!port || !data || length < 0) {
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     const char* bytes = static_cast<const char*>(data);
     int32_t total = 0;
@@ -321,7 +321,7 @@ int32_t serialWrite(SerialPort* port, const void* data, int32_t length)
         if (!WriteFile(port->handle, bytes + total, static_cast<DWORD>(length - total), &written,
                        nullptr)) {
             clearErrors(port->handle);
-            return SERIAL_FAILED;
+            return RESULT_SYSTEM_CALL_FAILED;
         }
         total += static_cast<int32_t>(written);
         // A line that takes nothing three times is given up, with what it took so far.
@@ -335,12 +335,12 @@ int32_t serialWrite(SerialPort* port, const void* data, int32_t length)
 int32_t serialRead(SerialPort* port, void* buffer, int32_t length)
 {
     if (!port || !buffer || length < 0) {
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     DWORD got = 0;
     if (!ReadFile(port->handle, buffer, static_cast<DWORD>(length), &got, nullptr)) {
         clearErrors(port->handle);
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     return static_cast<int32_t>(got);
 }
@@ -348,7 +348,7 @@ int32_t serialRead(SerialPort* port, void* buffer, int32_t length)
 int32_t serialPurge(SerialPort* port, int receive, int transmit)
 {
     if (!port) {
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     DWORD flags = (receive ? PURGE_RXCLEAR : 0) | (transmit ? PURGE_TXCLEAR : 0);
     PurgeComm(port->handle, flags);
@@ -359,12 +359,12 @@ int32_t serialPurge(SerialPort* port, int receive, int transmit)
 int32_t serialGetModemStatus(SerialPort* port, uint8_t* lines)
 {
     if (!port || !lines) {
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     DWORD status = 0;
     if (!GetCommModemStatus(port->handle, &status)) {
         perror("GetCommModemStatus error: ");
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     *lines = modemLineByte(status);
     return 0;
@@ -383,18 +383,18 @@ int32_t setDTR(SerialPort* port, uint16_t on)
 int32_t serialSetBaudRate(SerialPort* port, int32_t rate)
 {
     if (!port) {
-        return SERIAL_FAILED;
+        return RESULT_SYSTEM_CALL_FAILED;
     }
     DCB working;
     if (!readLineSettings(port->handle, &working)) {
-        return SERIAL_CONFIG_FAILED;
+        return RESULT_SERIAL_CONFIG;
     }
     if (!isAcceptedBaudRate(rate)) {
-        return SERIAL_UNSUPPORTED;
+        return RESULT_SERIAL_INVALID;
     }
     working.BaudRate = static_cast<DWORD>(rate);
     if (!PurgeComm(port->handle, PURGE_TXCLEAR) || !SetCommState(port->handle, &working)) {
-        return SERIAL_CONFIG_FAILED;
+        return RESULT_SERIAL_CONFIG;
     }
     return 0;
 }

@@ -1,19 +1,19 @@
 // The serial port layer: plain functions over the Win32 communications API that open one port with
 // the settings of a SerialConfig, write and read bytes, purge, read the modem lines, switch RTS and
-// DTR, change the rate and close the port with the line settings it had before. They report -1, -5
-// and -22, never result codes (CommUart maps them), and write one-line diagnostics to stderr.
+// DTR, change the rate and close the port with the line settings it had before. They report
+// RESULT_SYSTEM_CALL_FAILED (-1: a port not opened, closed, read or written), RESULT_SERIAL_CONFIG
+// (-5: settings not read or not set, a line not switched) and RESULT_SERIAL_INVALID (-22: a setting
+// the layer does not offer), never result codes (CommUart maps them), and write one-line
+// diagnostics to stderr.
 // No global state, no locks: a port record is used by the one channel that holds it.
 #pragma once
 
 #include <cstdint>
 
 #include "comm/SerialConfig.h"
+#include "common/ResultCodes.h"
 
 struct SerialPort;  // one open port; its fields are known only to the layer
-
-const int32_t SERIAL_FAILED = -1;          // a port not opened, closed, read or written
-const int32_t SERIAL_CONFIG_FAILED = -5;   // settings not read or not set, a line not switched
-const int32_t SERIAL_UNSUPPORTED = -22;    // a setting the layer does not offer
 
 const unsigned SERIAL_PORT_TEXT_MAX = 6;   // longest port name that is opened
 

@@ -3,7 +3,7 @@
 // too; errorName and commandName give their texts for the log.
 #pragma once
 
-#include "api/VarkoTrelmo.h"
+#include "VarkoTrelmo.h"
 
 // The name of a result code, "NULL" for a value that has none. The text is static.
 const char* errorName(ResultCode code);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "api/VarkoTrelmo.h"
+#include "VarkoTrelmo.h"
 
 class SiuLibrary {
 public:

@@ -1,6 +1,6 @@
 /* The public header compiled as C: its constants work as C constants (in a switch too) and its
  * function types declare pointers to the library's functions. */
-#include "api/VarkoTrelmo.h"
+#include "VarkoTrelmo.h"
 
 #include <stddef.h>
 

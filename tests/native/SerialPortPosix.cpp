@@ -6,52 +6,52 @@
 int32_t serialOpen(SerialPort** port, const SerialConfig* /*cfg*/)
 {
     *port = nullptr;
-    return SERIAL_FAILED;
+    return RESULT_SYSTEM_CALL_FAILED;
 }
 
 int32_t serialClose(SerialPort** port)
 {
-    return *port ? SERIAL_FAILED : 0;
+    return *port ? RESULT_SYSTEM_CALL_FAILED : 0;
 }
 
 int32_t serialRelease(SerialPort** port)
 {
-    int32_t result = *port ? SERIAL_FAILED : 0;
+    int32_t result = *port ? RESULT_SYSTEM_CALL_FAILED : 0;
     *port = nullptr;
     return result;
 }
 
 int32_t serialWrite(SerialPort* /*port*/, const void* /*data*/, int32_t /*length*/)
 {
-    return SERIAL_FAILED;
+    return RESULT_SYSTEM_CALL_FAILED;
 }
 
 int32_t serialRead(SerialPort* /*port*/, void* /*buffer*/, int32_t /*length*/)
 {
-    return SERIAL_FAILED;
+    return RESULT_SYSTEM_CALL_FAILED;
 }
 
 int32_t serialPurge(SerialPort* /*port*/, int /*receive*/, int /*transmit*/)
 {
-    return SERIAL_FAILED;
+    return RESULT_SYSTEM_CALL_FAILED;
 }
 
 int32_t serialGetModemStatus(SerialPort* /*port*/, uint8_t* /*lines*/)
 {
-    return SERIAL_FAILED;
+    return RESULT_SYSTEM_CALL_FAILED;
 }
 
 int32_t setRTS(SerialPort* /*port*/, uint16_t /*on*/)
 {
-    return SERIAL_FAILED;
+    return RESULT_SYSTEM_CALL_FAILED;
 }
 
 int32_t setDTR(SerialPort* /*port*/, uint16_t /*on*/)
 {
-    return SERIAL_FAILED;
+    return RESULT_SYSTEM_CALL_FAILED;
 }
 
 int32_t serialSetBaudRate(SerialPort* /*port*/, int32_t /*rate*/)
 {
-    return SERIAL_CONFIG_FAILED;
+    return RESULT_SERIAL_CONFIG;
 }

@@ -193,7 +193,7 @@ TEST(LineSettings, UnsupportedValuesGiveMinus22)
 {
     for (const Refused& r : REFUSED) {
         DCB dcb = reportedSettings();
-        EXPECT_EQ(SERIAL_UNSUPPORTED, applyLineSettings(&dcb, &r.cfg)) << r.what;
+        EXPECT_EQ(RESULT_SERIAL_INVALID, applyLineSettings(&dcb, &r.cfg)) << r.what;
     }
 }
 
@@ -215,7 +215,7 @@ TEST(SerialOpen, RefusalsWriteOnlyTheirDiagnosticAndLeaveNoRecord)
         SerialConfig cfg = {c.port, 9600, 8, 1, 0, 0, 100, 100};
         SerialPort* port = nullptr;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(SERIAL_FAILED, serialOpen(&port, &cfg)) << c.port;
+        EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialOpen(&port, &cfg)) << c.port;
         EXPECT_EQ(c.diagnostic, testing::internal::GetCapturedStderr());
         EXPECT_EQ(nullptr, port) << c.port;
     }
@@ -226,7 +226,7 @@ TEST(SerialOpen, MissingDeviceIsReportedWithTheFixedHandleNumber)
     SerialConfig cfg = {"COM99", 9600, 8, 1, 0, 0, 100, 100};
     SerialPort* port = nullptr;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(SERIAL_FAILED, serialOpen(&port, &cfg));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialOpen(&port, &cfg));
     std::string line = testing::internal::GetCapturedStderr();
     EXPECT_EQ(0u, line.find("Erro [4294967295] abrindo COM99 LastError = ")) << line;
     EXPECT_NE(std::string::npos, line.find_first_of("0123456789", 44)) << line;
@@ -238,13 +238,13 @@ TEST(SerialOpen, NoSettingsOrNoPortNameOpensNothing)
 {
     SerialPort* port = nullptr;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(SERIAL_FAILED, serialOpen(&port, nullptr));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialOpen(&port, nullptr));
     SerialConfig unnamed = {nullptr, 9600, 8, 1, 0, 0, 100, 100};
-    EXPECT_EQ(SERIAL_FAILED, serialOpen(&port, &unnamed));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialOpen(&port, &unnamed));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(nullptr, port);
     SerialConfig cfg = {"COM1", 9600, 8, 1, 0, 0, 100, 100};
-    EXPECT_EQ(SERIAL_FAILED, serialOpen(nullptr, &cfg));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialOpen(nullptr, &cfg));
 }
 
 TEST(SerialLayer, CallsWithoutARecordFailOrCloseNothing)
@@ -255,13 +255,13 @@ TEST(SerialLayer, CallsWithoutARecordFailOrCloseNothing)
     EXPECT_EQ(0, serialRelease(&none));
     char byte = 'x';
     uint8_t lines = 0xA5;
-    EXPECT_EQ(SERIAL_FAILED, serialWrite(nullptr, &byte, 1));
-    EXPECT_EQ(SERIAL_FAILED, serialRead(nullptr, &byte, 1));
-    EXPECT_EQ(SERIAL_FAILED, serialPurge(nullptr, 1, 1));
-    EXPECT_EQ(SERIAL_FAILED, serialGetModemStatus(nullptr, &lines));
-    EXPECT_EQ(SERIAL_FAILED, setRTS(nullptr, 1));
-    EXPECT_EQ(SERIAL_FAILED, setDTR(nullptr, 1));
-    EXPECT_EQ(SERIAL_FAILED, serialSetBaudRate(nullptr, 9600));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialWrite(nullptr, &byte, 1));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialRead(nullptr, &byte, 1));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialPurge(nullptr, 1, 1));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialGetModemStatus(nullptr, &lines));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, setRTS(nullptr, 1));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, setDTR(nullptr, 1));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialSetBaudRate(nullptr, 9600));
     EXPECT_EQ('x', byte);
     EXPECT_EQ(0xA5, lines);
 }
@@ -322,7 +322,7 @@ TEST_F(SerialOnPty, CloseBringsBackTheSettingsFoundAlsoAfterARateChange)
     ASSERT_TRUE(getLineState(pair.first(), &changed));
     EXPECT_EQ(19200u, changed.baudRate);
 
-    EXPECT_EQ(SERIAL_UNSUPPORTED, serialSetBaudRate(port, 14400));
+    EXPECT_EQ(RESULT_SERIAL_INVALID, serialSetBaudRate(port, 14400));
     ASSERT_TRUE(getLineState(pair.first(), &changed));
     EXPECT_EQ(19200u, changed.baudRate) << "a refused rate changes nothing";
 
@@ -361,7 +361,7 @@ TEST_F(SerialOnPty, RefusedSettingsCloseThePortWithItsSettingsPutBack)
         SerialConfig cfg = r.cfg;
         cfg.port = pair.first();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(SERIAL_FAILED, serialOpen(&port, &cfg));
+        EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialOpen(&port, &cfg));
         EXPECT_EQ("Erro [-22] configurando " + std::string(pair.first()) + "\n",
                   testing::internal::GetCapturedStderr());
         EXPECT_EQ(nullptr, port);
@@ -407,8 +407,8 @@ TEST_F(SerialOnPty, WriteOfZeroBytesGivesZero)
     SerialConfig cfg = config(pair.first());
     ASSERT_EQ(0, serialOpen(&port, &cfg));
     EXPECT_EQ(0, serialWrite(port, "", 0));
-    EXPECT_EQ(SERIAL_FAILED, serialWrite(port, nullptr, 1));
-    EXPECT_EQ(SERIAL_FAILED, serialRead(port, nullptr, 1));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialWrite(port, nullptr, 1));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialRead(port, nullptr, 1));
 }
 
 TEST_F(SerialOnPty, WriteTheLineTakesOnlyPartlyGivesTheBytesWrittenAfterThreeEmptyCalls)
@@ -441,18 +441,18 @@ TEST_F(SerialOnPty, ModemLinesAndLineSwitchesOfAPtyFailWithTheirDiagnostics)
     ASSERT_EQ(0, serialOpen(&port, &cfg));
     uint8_t lines = 0xA5;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(SERIAL_FAILED, serialGetModemStatus(port, &lines));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialGetModemStatus(port, &lines));
     std::string text = testing::internal::GetCapturedStderr();
     EXPECT_EQ(0u, text.find("GetCommModemStatus error: ")) << text;
     EXPECT_EQ(0xA5, lines) << "the caller's byte is not touched";
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(SERIAL_CONFIG_FAILED, setRTS(port, 1));
+    EXPECT_EQ(RESULT_SERIAL_CONFIG, setRTS(port, 1));
     text = testing::internal::GetCapturedStderr();
     EXPECT_EQ(0u, text.find("setRTS():")) << text;
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(SERIAL_CONFIG_FAILED, setDTR(port, 0));
+    EXPECT_EQ(RESULT_SERIAL_CONFIG, setDTR(port, 0));
     text = testing::internal::GetCapturedStderr();
     EXPECT_EQ(0u, text.find("setDTR():")) << text;
 }
@@ -481,9 +481,9 @@ TEST_F(SerialOnPty, CloseOfAHungUpPortKeepsItButTheFinalReleaseLetsItGo)
     ASSERT_EQ(0, serialOpen(&port, &cfg));
     pair.stop();  // the line hangs up: its settings can no longer be set
     SerialPort* held = port;
-    EXPECT_EQ(SERIAL_FAILED, serialClose(&port));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialClose(&port));
     EXPECT_EQ(held, port) << "a failed close keeps the record";
-    EXPECT_EQ(SERIAL_FAILED, serialRelease(&port));
+    EXPECT_EQ(RESULT_SYSTEM_CALL_FAILED, serialRelease(&port));
     EXPECT_EQ(nullptr, port);
 }
 
