@@ -91,8 +91,7 @@ ServiceManager::~ServiceManager()
             continue;
         }
         try {
-            executeCMD(index, CMD_CLOSE, nullptr);
-            closeSlot(index);
+            closeService(index);
         } catch (...) {
             // The next service is closed all the same.
         }
