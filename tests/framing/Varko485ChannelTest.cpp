@@ -288,7 +288,8 @@ TEST_F(Varko485Channel, AttemptsFollowTheTimeOuts)
 TEST_F(Varko485Channel, WritesThatTakeNothingUseTheSendAttempts)
 {
     // T = 3: the first pass and three more, each write taking nothing.
-    TransportProbe::setTxTimeout(framing_.transport(), 500);
+    TransportProtocol& transport = framing_.transport();
+    TransportProbe::setTimeouts(transport, transport.serialConfig().rxTimeout, 500);
     script_.writeResults = {0, 0, 0, 0, 0};
     EXPECT_EQ(framing_.exchange("V").result, ERR_SER_TIMEOUT);
     EXPECT_EQ(script_.writes.size(), 4u);

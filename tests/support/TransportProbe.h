@@ -12,10 +12,6 @@ struct TransportProbe {
         transport.serialCfg.rxTimeout = rxTimeout;
         transport.serialCfg.txTimeout = txTimeout;
     }
-    static void setTxTimeout(TransportProtocol& transport, int32_t txTimeout)
-    {
-        transport.serialCfg.txTimeout = txTimeout;
-    }
     static void setLock(TransportProtocol& transport, SemaphoreHandle lock)
     {
         transport.lock = lock;
