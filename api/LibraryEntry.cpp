@@ -1,6 +1,6 @@
 // What happens when a process loads and unloads VarkoTrelmo.dll: static initialisation creates
-// the service manager before the system calls DllMain, and DllMain destroys it at unload, which
-// closes the services still open.
+// the service manager before the system calls DllMain, and DllMain destroys it when FreeLibrary
+// unloads the library, which closes the services still open.
 #include <windows.h>
 
 #include <new>
@@ -28,10 +28,14 @@ struct ManagerCreation {
 
 }  // namespace
 
-// C linkage: under any other name the runtime's default entry would run in its place.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+// C linkage: under any other name the runtime's default entry would run in its place. Only an
+// unload by FreeLibrary (reserved null) closes the services. At process exit the system has ended
+// the process's other threads already, and one may have held the manager's lock or a semaphore of
+// a port or a log that a close would wait for without end; the system closes the services' ports
+// and handles itself then.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
-    if (reason == DLL_PROCESS_DETACH && serviceManager) {
+    if (reason == DLL_PROCESS_DETACH && !reserved && serviceManager) {
         serviceManager->~ServiceManager();
     }
     return TRUE;

@@ -40,8 +40,9 @@ void destroyLogger(Logger* log)
     delete log;
 }
 
-// Steps a to e of an open: the Config bound to the service and the INI file, the Customer value
-// read, the Logger set up (logging switched off is no failure). The first failing step's code.
+// Makes the Config, binds it to the service's name and to the INI file, reads the Customer value
+// and sets up the Logger from the Config (logging switched off is no failure); stops at the first
+// failure and gives its code, leaving in objects what it made.
 ResultCode prepareService(const char* name, ServiceObjects* objects, const char** customer)
 {
     objects->config = new Config();
@@ -126,8 +127,8 @@ ResultCode ServiceManager::openService(const char* name, int32_t* handle)
     }
     waitHandle(&lock);
     slots[index].busy = false;
-    releaseHandle(&lock);
     releaseHandle(&gates[index]);
+    releaseHandle(&lock);
     return SUCCESS;
 }
 
@@ -342,8 +343,9 @@ void ServiceManager::closeService(uint32_t index)
 }
 
 // Frees the slot under lock, so that an open scanning the slots never reads objects that are
-// being deleted, and deletes the objects after releasing it. The gate of a busy slot is released
-// last, so that an open waiting for this close finds the service gone.
+// being deleted. In the same hold it keeps a service whose thread is still running, and gives back
+// the gate of a busy slot: an open waiting for this close then finds the service gone. The objects
+// of a service that is not kept are deleted after that, without lock.
 void ServiceManager::closeSlot(uint32_t index)
 {
     waitHandle(&lock);
@@ -354,28 +356,39 @@ void ServiceManager::closeSlot(uint32_t index)
     objects.log = slot.log;
     bool held = slot.busy;
     clearSlot(&slot);
-    releaseHandle(&lock);
-    destroyService(objects);
+    bool keptRunning = keepIfRunning(objects);
     if (held) {
         releaseHandle(&gates[index]);
     }
+    releaseHandle(&lock);
+    if (keptRunning) {
+        // The thread runs on in this library's code, which must not be unloaded under it.
+        libraryPinner();
+    } else {
+        destroyService(objects);
+    }
+}
+
+// With lock held: a service whose Client's thread did not finish when it was stopped goes on the
+// kept list whole, with the Config and the Logger that the thread still uses; true when it was
+// kept.
+bool ServiceManager::keepIfRunning(const ServiceObjects& objects)
+{
+    if (!objects.client || !objects.client->threadRunning()) {
+        return false;
+    }
+    try {
+        kept.push_back(objects);
+    } catch (...) {
+        keptUnlisted = true;
+    }
+    return true;
 }
 
 // The Client goes first: it keeps texts of the Config, and its background thread logs until it
-// has stopped. A Client whose thread did not finish when it was stopped is kept whole, with the
-// Config and the Logger that the thread still uses.
+// has stopped.
 void ServiceManager::destroyService(const ServiceObjects& objects)
 {
-    if (objects.client && objects.client->threadRunning()) {
-        waitHandle(&lock);
-        try {
-            kept.push_back(objects);
-        } catch (...) {
-            keptUnlisted = true;
-        }
-        releaseHandle(&lock);
-        return;
-    }
     delete objects.client;
     delete objects.config;
     destroyLogger(objects.log);

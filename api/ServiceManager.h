@@ -76,6 +76,11 @@ public:
     // The slot of a service handle 0 to 9, in use or free.
     const ServiceSlot& slot(uint32_t index) const { return slots[index]; }
 
+    // How a close that keeps a running thread keeps the library loaded for it (pinLibrary unless
+    // a test puts a pinner of its own here).
+    typedef ResultCode (*LibraryPinner)();
+    void setLibraryPinner(LibraryPinner pinner) { libraryPinner = pinner; }
+
 private:
     // The tests' way to a slot, to corrupt what no open can.
     friend struct ServiceManagerProbe;
@@ -89,19 +94,24 @@ private:
     ResultCode claimForClose(uint32_t index, const char* name);
     void closeService(uint32_t index);
     void closeSlot(uint32_t index);
+    bool keepIfRunning(const ServiceObjects& objects);
     void destroyService(const ServiceObjects& objects);
     bool reapKeptServices();
 
+    // Lock order: a slot's gate, then lock. A gate is taken under lock only from a slot that is
+    // not busy, and given back in the hold of lock that ends the slot's busy state, so that no
+    // thread holding lock ever waits for a gate.
     ServiceSlot slots[SERVICE_SLOT_COUNT];
     SemaphoreHandle lock;  // held while a service is opened and while a slot changes state
-    // One per slot, held by the thread that opens or closes the slot's service while the slot is
-    // busy; an open of the same name waits on it.
+    // One per slot, held by the thread that opens or closes the slot's service exactly while the
+    // slot is busy; an open of the same name waits on it without lock.
     SemaphoreHandle gates[SERVICE_SLOT_COUNT];
     // Services closed while their background thread was still running: the thread goes on using
     // the Device, the Config, the Logger and the log library, so they stay until it has finished.
     std::vector<ServiceObjects> kept;
     // Kept services that could not be listed (memory ran out) stay for the life of the process.
     bool keptUnlisted = false;
+    LibraryPinner libraryPinner = pinLibrary;
 };
 
 // The process-wide manager, set by initServiceManager, which static initialisation runs when the

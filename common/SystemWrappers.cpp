@@ -204,6 +204,15 @@ ResultCode getProcAddress(LibraryHandle library, const char* name, LibraryEntry*
     return address ? SUCCESS : ERR_GEN_INTERNAL_ERROR;
 }
 
+ResultCode pinLibrary()
+{
+    HMODULE self = nullptr;
+    BOOL pinned = GetModuleHandleExA(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+        reinterpret_cast<LPCSTR>(&pinLibrary), &self);
+    return pinned ? SUCCESS : RESULT_SYSTEM_CALL_FAILED;
+}
+
 ResultCode startThread(ThreadHandle* thread, ThreadRoutine routine, void* parameter)
 {
     *thread = CreateThread(nullptr, 0, routine, parameter, 0, nullptr);

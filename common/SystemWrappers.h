@@ -63,6 +63,9 @@ void leaveProcessLock(ProcessLock* lock);
 ResultCode loadLibrary(LibraryHandle* library, const char* fileName);
 ResultCode freeLibrary(LibraryHandle library);
 ResultCode getProcAddress(LibraryHandle library, const char* name, LibraryEntry* entry);
+// Keeps the module that holds this code (VarkoTrelmo.dll, or the program it is linked into)
+// loaded for the rest of the process: an unload leaves it in place.
+ResultCode pinLibrary();
 
 // Threads: -1 when the system call fails.
 ResultCode startThread(ThreadHandle* thread, ThreadRoutine routine, void* parameter);

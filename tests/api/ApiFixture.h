@@ -74,18 +74,23 @@ protected:
         removeFile(FIXED_INI);
     }
 
-    // Starts a board of the test's framing for each service and writes the INI file with them.
-    void startBoards(const std::vector<std::string>& services)
+    // Starts a board of the test's framing for each service and writes the INI file with them;
+    // each service's section also gets the keys given.
+    void startBoards(const std::vector<std::string>& services,
+                     const std::vector<std::pair<std::string, std::string>>& keys = {})
     {
         std::string ini;
         for (const std::string& service : services) {
             boards_.emplace_back(new ServedBoard());
             ASSERT_TRUE(boards_.back()->start(GetParam()));
-            ini += ServiceIni(service)
-                       .set("DeviceProtocol", protocolName(GetParam()))
-                       .set("DevicePort", boards_.back()->pair.first())
-                       .withElements()
-                       .text();
+            ServiceIni section(service);
+            section.set("DeviceProtocol", protocolName(GetParam()))
+                .set("DevicePort", boards_.back()->pair.first())
+                .withElements();
+            for (const auto& key : keys) {
+                section.set(key.first, key.second);
+            }
+            ini += section.text();
         }
         writeIni(ini);
     }

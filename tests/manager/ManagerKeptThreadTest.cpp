@@ -1,9 +1,13 @@
 // A service closed while its background thread is held in a modem-line read past the stop's
 // wait, through the manager's close and through the manager's destruction at unload: what the
 // thread still uses (its Device, the service's Config and Logger, the log library) stays until
-// the thread has finished. Freed memory is overwritten, so a thread that used any of it would
-// log nonsense or fault.
+// the thread has finished, and the library keeps itself loaded for it. Freed memory is
+// overwritten, so a thread that used any of it would log nonsense or fault. Such a close holds
+// up no open or close of other names.
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "FailingNew.h"
 #include "ManagerFixture.h"
@@ -11,6 +15,7 @@
 #include "device/BoardChannel.h"
 #include "device/Client.h"
 #include "device/Device.h"
+#include "support/ChildProcess.h"
 #include "support/ModemScript.h"
 #include "support/Waiting.h"
 
@@ -18,22 +23,54 @@ namespace {
 
 const int WAIT_MS = 5000;
 
+std::atomic<int> pins{0};
+
+ResultCode countPin()
+{
+    ++pins;
+    return SUCCESS;
+}
+
+// Opens SIU1 on the manager over the scripted channel and runs its CMD_OPEN; with hold, its
+// thread's reads are held back once it runs.
+testing::AssertionResult openScripted(ServiceManager& manager, ChannelScript* script,
+                                      ModemScript* modem, bool hold, int32_t* handle)
+{
+    bool alreadyOpened = false;
+    ResultCode opened = manager.newObject("SIU1", handle, &alreadyOpened);
+    if (opened != SUCCESS) {
+        return testing::AssertionFailure() << "newObject gave " << opened;
+    }
+    Device* device = manager.slot(*handle).client->device;
+    device->channel()->transport->adoptChannel(new ModemChannel(script, modem));
+    script->reads.push_back("\x06");  // the board's answer to the all-off command
+    if (hold) {
+        modem->holdReads();
+    }
+    opened = manager.executeCMD(*handle, CMD_OPEN, nullptr);
+    if (opened != SUCCESS) {
+        return testing::AssertionFailure() << "CMD_OPEN gave " << opened;
+    }
+    if (hold && !modem->waitForHeldRead(WAIT_MS)) {
+        return testing::AssertionFailure() << "the thread never read the modem lines";
+    }
+    return testing::AssertionSuccess();
+}
+
 class ManagerKeptThread : public ManagerTest {
 protected:
-    // SIU1 opened over the scripted channel, its thread's reads held back once it runs.
-    void openWithReadsHeld()
+    // SIU1 opened over the scripted channel, its thread's reads held back once it runs unless
+    // hold is false; the library's pins are counted from here on.
+    void openWithReadsHeld(bool hold = true)
     {
         writeIni(ServiceIni("SIU1").text());
-        ASSERT_EQ(SUCCESS, open("SIU1", &handle_));
+        pins = 0;
+        manager_->setLibraryPinner(countPin);
+        ASSERT_TRUE(openScripted(*manager_, &script_, &modem_, hold, &handle_));
         const ServiceSlot& slot = manager_->slot(handle_);
         device_ = slot.client->device;
         config_ = slot.config;
         log_ = slot.log;
-        device_->channel()->transport->adoptChannel(new ModemChannel(&script_, &modem_));
-        script_.reads.push_back("\x06");  // the board's answer to the all-off command
-        modem_.holdReads();
-        ASSERT_EQ(SUCCESS, manager_->executeCMD(handle_, CMD_OPEN, nullptr));
-        ASSERT_TRUE(modem_.waitForHeldRead(WAIT_MS));
         for (const void* object : watchedObjects()) {
             ASSERT_TRUE(watchFree(object));
         }
@@ -75,6 +112,7 @@ TEST_F(ManagerKeptThread, ACloseKeepsWhatTheThreadUsesAndTheUnloadFreesItOnceItH
     EXPECT_EQ(std::vector<std::string>{"Thread did not finish"},
               messagesOf("WaitThreadFinished"));
     expectNoneFreed();
+    EXPECT_EQ(1, pins) << "the thread runs on in the library's code";
 
     ASSERT_NO_FATAL_FAILURE(releaseAndAwaitFinish());
     expectNoneFreed();
@@ -94,12 +132,79 @@ TEST_F(ManagerKeptThread, AnUnloadKeepsWhatTheThreadUsesAndTheLogLibrary)
     serviceManager = nullptr;
     expectNoneFreed();
     EXPECT_NE(nullptr, logLibraryHandle) << "the thread's last line goes through it";
+    EXPECT_EQ(1, pins) << "the thread runs on in the library's code";
 
     ASSERT_NO_FATAL_FAILURE(releaseAndAwaitFinish());
     expectNoneFreed();
     // The manager's reference, which it could not give back, so that the fixed directory can be
     // cleared; what it kept stays for the life of this process.
     EXPECT_EQ(SUCCESS, freeLogLibrary());
+}
+
+TEST_F(ManagerKeptThread, ACloseWhoseThreadFinishesFreesTheServiceAndLeavesTheLibraryUnpinned)
+{
+    ASSERT_NO_FATAL_FAILURE(openWithReadsHeld(false));
+    ASSERT_EQ(SUCCESS, manager_->deleteObject("SIU1", &handle_));
+    std::vector<std::string> expected = {"Thread running", "Thread finished"};
+    EXPECT_EQ(expected, messagesOf("ThreadFunction"));
+    for (const void* object : watchedObjects()) {
+        EXPECT_TRUE(wasFreed(object)) << object;
+    }
+    EXPECT_EQ(0, pins);
+}
+
+const int KEPT_ROUNDS = 6;
+
+// Closes SIU1, whose thread is held, in rounds, while two threads open SIU2 and SIU3 (their
+// CMD_OPEN fails, and the open closes them again) as fast as they can: an opener takes the slot
+// that the close has just freed. 0 when every round's open and close succeeded; the parent sees
+// a close or an open that never returns as a process that does not end.
+VARKO_CHILD_ROUTINE(closeKeptWhileOtherNamesOpen)
+{
+    (void)argc;
+    (void)argv;
+    // The kept threads use their scripts until they finish, at the manager's end.
+    std::vector<std::unique_ptr<ChannelScript>> scripts;
+    std::vector<std::unique_ptr<ModemScript>> modems;
+    ServiceManager manager;
+    serviceManager = &manager;
+    std::atomic<bool> stop{false};
+    auto openAndClose = [&](const char* name) {
+        while (!stop) {
+            int32_t handle = -1;
+            manager.openService(name, &handle);
+        }
+    };
+    std::thread second(openAndClose, "SIU2");
+    std::thread third(openAndClose, "SIU3");
+    int code = 0;
+    for (int round = 0; round < KEPT_ROUNDS && code == 0; ++round) {
+        scripts.emplace_back(new ChannelScript());
+        modems.emplace_back(new ModemScript());
+        int32_t handle = -1;
+        if (!openScripted(manager, scripts.back().get(), modems.back().get(), true, &handle)) {
+            code = 2;
+        } else if (manager.deleteObject("SIU1", &handle) != SUCCESS || handle != -1) {
+            code = 3;
+        }
+        modems.back()->releaseReads();
+    }
+    stop = true;
+    second.join();
+    third.join();
+    return code;
+}
+
+TEST_F(ManagerKeptThread, ACloseThatKeepsItsServiceHoldsUpNoOpenOfOtherNames)
+{
+    std::string others;
+    for (const char* name : {"SIU2", "SIU3"}) {
+        others += ServiceIni(name).set("DevicePort", "COM99").set("LogGenerate", "NO").text();
+    }
+    writeIni(ServiceIni("SIU1").text() + others);
+    ChildProcess child;
+    ASSERT_TRUE(child.start("closeKeptWhileOtherNamesOpen"));
+    EXPECT_EQ(0, child.wait(KEPT_ROUNDS * 10000)) << "-1: a close or an open never returned";
 }
 
 }  // namespace
