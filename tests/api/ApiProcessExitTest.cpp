@@ -77,7 +77,7 @@ TEST_P(ApiProcessExit, AProcessWhoseThreadsAreInCallsEndsWhenItsMainReturns)
         std::string runMs = std::to_string(random() % 50);
         ChildProcess child;
         ASSERT_TRUE(child.start("exitWhileCallsRun", {folder_, logName, runMs})) << run;
-        EXPECT_EQ(ENDED, child.wait(EXIT_LIMIT_MS))
+        ASSERT_EQ(ENDED, child.wait(EXIT_LIMIT_MS))
             << "run " << run << " after " << runMs << " ms (-1: the process did not end)";
     }
 }

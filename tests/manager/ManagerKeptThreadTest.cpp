@@ -155,10 +155,11 @@ TEST_F(ManagerKeptThread, ACloseWhoseThreadFinishesFreesTheServiceAndLeavesTheLi
 
 const int KEPT_ROUNDS = 6;
 
-// Closes SIU1, whose thread is held, in rounds, while two threads open SIU2 and SIU3 (their
-// CMD_OPEN fails, and the open closes them again) as fast as they can: an opener takes the slot
-// that the close has just freed. 0 when every round's open and close succeeded; the parent sees
-// a close or an open that never returns as a process that does not end.
+// In rounds: opens SIU1 in slot 0 with its thread held, then closes it while two threads open
+// SIU2 and SIU3 (their CMD_OPEN fails, and the open closes them again) as fast as they can, so
+// that an opener takes slot 0 as soon as the close has freed it. 0 when every round's open and
+// close succeeded; the parent sees a close or an open that never returns as a process that does
+// not end.
 VARKO_CHILD_ROUTINE(closeKeptWhileOtherNamesOpen)
 {
     (void)argc;
@@ -168,30 +169,32 @@ VARKO_CHILD_ROUTINE(closeKeptWhileOtherNamesOpen)
     std::vector<std::unique_ptr<ModemScript>> modems;
     ServiceManager manager;
     serviceManager = &manager;
-    std::atomic<bool> stop{false};
-    auto openAndClose = [&](const char* name) {
-        while (!stop) {
-            int32_t handle = -1;
-            manager.openService(name, &handle);
-        }
-    };
-    std::thread second(openAndClose, "SIU2");
-    std::thread third(openAndClose, "SIU3");
     int code = 0;
     for (int round = 0; round < KEPT_ROUNDS && code == 0; ++round) {
         scripts.emplace_back(new ChannelScript());
         modems.emplace_back(new ModemScript());
         int32_t handle = -1;
-        if (!openScripted(manager, scripts.back().get(), modems.back().get(), true, &handle)) {
-            code = 2;
-        } else if (manager.deleteObject("SIU1", &handle) != SUCCESS || handle != -1) {
+        if (!openScripted(manager, scripts.back().get(), modems.back().get(), true, &handle) ||
+            handle != 0) {
+            return 2;
+        }
+        std::atomic<bool> stop{false};
+        auto openAndClose = [&](const char* name) {
+            while (!stop) {
+                int32_t other = -1;
+                manager.openService(name, &other);
+            }
+        };
+        std::thread second(openAndClose, "SIU2");
+        std::thread third(openAndClose, "SIU3");
+        if (manager.deleteObject("SIU1", &handle) != SUCCESS || handle != -1) {
             code = 3;
         }
         modems.back()->releaseReads();
+        stop = true;
+        second.join();
+        third.join();
     }
-    stop = true;
-    second.join();
-    third.join();
     return code;
 }
 
