@@ -160,8 +160,8 @@ void Device::StopThread()
 }
 
 // Polls threadFinished for at most FINISH_WAIT_MS, ending early when the thread has ended without
-// saying so (at process exit the system has ended it already). The handle is closed once the
-// thread is done with the Device; a thread that is not stays in `thread`, still running.
+// saying so (something ended it from outside). The handle is closed once the thread is done with
+// the Device; a thread that is not stays in `thread`, still running.
 void Device::WaitThreadFinished()
 {
     if (!thread) {

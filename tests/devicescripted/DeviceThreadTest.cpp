@@ -233,7 +233,7 @@ TEST_F(DeviceThread, ClientKeepsADeviceWhoseThreadDoesNotFinish)
     EXPECT_TRUE(script_.destroyed);
 }
 
-// As at process exit: the system has ended the thread before it could say it had finished.
+// The thread was ended from outside before it could say it had finished.
 TEST_F(DeviceThread, ThreadEndedWithoutFinishingIsNotWaitedFor)
 {
     ASSERT_NO_FATAL_FAILURE(openWithReadsHeld());
