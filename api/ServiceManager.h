@@ -98,9 +98,10 @@ private:
     void destroyService(const ServiceObjects& objects);
     bool reapKeptServices();
 
-    // Lock order: a slot's gate, then lock. A gate is taken under lock only from a slot that is
-    // not busy, and given back in the hold of lock that ends the slot's busy state, so that no
-    // thread holding lock ever waits for a gate.
+    // Lock order: a slot's gate, then lock. Under lock a gate is taken only while its slot is not
+    // busy, and it is given back in the hold of lock that ends the slot's busy state; so a thread
+    // holding lock never waits for a thread that holds a gate, except for an open passing it,
+    // which holds it for an instant and takes nothing meanwhile.
     ServiceSlot slots[SERVICE_SLOT_COUNT];
     SemaphoreHandle lock;  // held while a service is opened and while a slot changes state
     // One per slot, held by the thread that opens or closes the slot's service exactly while the
