@@ -1,7 +1,7 @@
 // The stand-in Log.dll of the build folder's root, called directly: its file names, line and dump
-// layouts, what it does with missing and odd arguments, and the files it keeps open: one for each
+// layouts, what it does with missing and odd arguments, the files it keeps open: one for each
 // log, closed at the day's change, beyond eight and when the library unloads, and opened again
-// when a write on one fails.
+// when a write on one fails, and the turn that the writers of every process take around a write.
 #include <windows.h>
 
 #include <gtest/gtest.h>
