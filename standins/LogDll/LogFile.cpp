@@ -24,11 +24,12 @@ bool openRefusedForNow(DWORD error)
            error == ERROR_ACCESS_DENIED;
 }
 
-// Opens a file for appending only, so that every write lands at its end whoever else writes it.
+// Opens a file for appending only, so that every write lands at its end whoever else writes it,
+// and for reading its attributes, by which its writers' turn is named.
 HANDLE openForAppending(const std::string& fileName)
 {
     for (int attempt = 1;; ++attempt) {
-        HANDLE file = CreateFileA(fileName.c_str(), FILE_APPEND_DATA,
+        HANDLE file = CreateFileA(fileName.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || attempt == OPEN_TRIES ||
@@ -74,7 +75,7 @@ bool LogFile::open()
     if (handle_ == INVALID_HANDLE_VALUE) {
         return false;
     }
-    turn_.open(name_);
+    turn_.open(handle_);
     return true;
 }
 

@@ -2,39 +2,60 @@
 // taking it over from a holder that is gone.
 #include "WriterTurn.h"
 
-#include <cctype>
 #include <cstdio>
+#include <string>
 
 namespace {
 
-// Waits shorter than this are spent spinning and yielding; from then on the holder's process is
-// asked after now and then, and the waiter sleeps between tries.
+// Waits shorter than this are spent spinning and yielding; from then on the waiter sleeps between
+// tries. A holder seen this long is asked after: one whose process has ended loses the turn.
 const DWORD PATIENT_MILLISECONDS = 50;
 const unsigned SPINS_BEFORE_YIELDING = 64;
 // No write of an entry holds the turn this long: a holder past it hangs, and the turn is taken.
 const DWORD ABANDONED_MILLISECONDS = 2000;
 
-// The name of the shared memory: a hash of the file's full name in capitals, since Windows does
-// not tell capitals from small letters in file names. Two files of one hash merely share a turn.
-std::string turnName(const std::string& fileName)
+// The turn's word: in its low half the holder's process id, 0 when the turn is free; in its high
+// half the number of takes, which every take raises and a give keeps. A process takes the turn
+// again and again with the same id, so that number is what tells one hold from the next: the word
+// changes with every take, and a give or a take-over succeeds only on the very hold it means.
+const ULONG64 HOLDER_BITS = 0xFFFFFFFFULL;
+
+DWORD holderOf(LONG64 word)
 {
-    char full[MAX_PATH * 4];
-    DWORD length = GetFullPathNameA(fileName.c_str(), sizeof(full), full, nullptr);
-    const char* name = length > 0 && length < sizeof(full) ? full : fileName.c_str();
-    unsigned long long hash = 14695981039346656037ULL;
-    for (const char* c = name; *c != '\0'; ++c) {
-        hash = (hash ^ static_cast<unsigned char>(toupper(static_cast<unsigned char>(*c)))) *
-               1099511628211ULL;
+    return static_cast<DWORD>(static_cast<ULONG64>(word) & HOLDER_BITS);
+}
+
+LONG64 takenBy(LONG64 word, DWORD process)
+{
+    ULONG64 takes = (static_cast<ULONG64>(word) >> 32) + 1;
+    return static_cast<LONG64>((takes << 32) | process);
+}
+
+LONG64 givenBack(LONG64 word)
+{
+    return static_cast<LONG64>(static_cast<ULONG64>(word) & ~HOLDER_BITS);
+}
+
+// The name of the shared memory: the file's identity, the serial number of its volume and the
+// file's index on it, rather than any name of the file. One file has many names (its long name and
+// its short 8.3 name, which wine makes and resolves too, other capitals, relative paths, links),
+// and its writers must all find one turn whichever they were given; the identity is the same for
+// each, and no two files that exist at once share it. Empty when the system does not tell it.
+std::string turnName(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) {
+        return std::string();
     }
     char text[64];
-    snprintf(text, sizeof(text), "VarkoLogTurn-%08lX%08lX", static_cast<unsigned long>(hash >> 32),
-             static_cast<unsigned long>(hash & 0xFFFFFFFFUL));
+    snprintf(text, sizeof(text), "VarkoLogTurn-%08lX-%08lX%08lX", info.dwVolumeSerialNumber,
+             info.nFileIndexHigh, info.nFileIndexLow);
     return text;
 }
 
-bool processEnded(LONG id)
+bool processEnded(DWORD id)
 {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
     if (!process) {
         return GetLastError() == ERROR_INVALID_PARAMETER;  // no process of that id
     }
@@ -43,11 +64,23 @@ bool processEnded(LONG id)
     return ended;
 }
 
-// Whether the holder of the turn, waited for so long, has ended or hangs.
-bool holderGone(LONG holder, DWORD waited)
+// Whether a turn in the word, held unchanged for so long, may be taken: it is free, its holder
+// has ended, or its holder hangs.
+bool mayTake(LONG64 word, DWORD held)
 {
-    return waited >= ABANDONED_MILLISECONDS ||
-           (waited >= PATIENT_MILLISECONDS && processEnded(holder));
+    DWORD holder = holderOf(word);
+    return holder == 0 || held >= ABANDONED_MILLISECONDS ||
+           (held >= PATIENT_MILLISECONDS && processEnded(holder));
+}
+
+// Between two tries of a waiter that has waited so long: spinning, then yielding, then sleeping.
+void pause(unsigned tries, DWORD waited)
+{
+    if (waited >= PATIENT_MILLISECONDS) {
+        Sleep(1);
+    } else if (tries >= SPINS_BEFORE_YIELDING) {
+        SwitchToThread();
+    }
 }
 
 }  // namespace
@@ -57,23 +90,25 @@ WriterTurn::~WriterTurn()
     close();
 }
 
-void WriterTurn::open(const std::string& fileName)
+void WriterTurn::open(HANDLE file)
 {
     close();
-    memory_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
-                                 turnName(fileName).c_str());
-    void* view = memory_ ? MapViewOfFile(memory_, FILE_MAP_WRITE, 0, 0, sizeof(LONG)) : nullptr;
-    holder_ = static_cast<volatile LONG*>(view);
-    if (!holder_) {
+    std::string name = turnName(file);
+    memory_ = name.empty() ? nullptr
+                           : CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                sizeof(LONG64), name.c_str());
+    void* view = memory_ ? MapViewOfFile(memory_, FILE_MAP_WRITE, 0, 0, sizeof(LONG64)) : nullptr;
+    word_ = static_cast<volatile LONG64*>(view);
+    if (!word_) {
         close();
     }
 }
 
 void WriterTurn::close()
 {
-    if (holder_) {
-        UnmapViewOfFile(const_cast<LONG*>(holder_));
-        holder_ = nullptr;
+    if (word_) {
+        UnmapViewOfFile(const_cast<LONG64*>(word_));
+        word_ = nullptr;
     }
     if (memory_) {
         CloseHandle(memory_);
@@ -81,29 +116,38 @@ void WriterTurn::close()
     }
 }
 
+// How long a holder has held the turn is counted from when this waiter first saw its hold (the
+// word as it stands), never from the start of the waiter's own wait: after a long wait in a queue
+// the waiter still gives each following holder its full time. A waiter that came late only counts
+// a hold as younger than it is.
 bool WriterTurn::take()
 {
-    if (!holder_) {
+    if (!word_) {
         return false;
     }
-    const LONG self = static_cast<LONG>(GetCurrentProcessId());
+    const DWORD self = GetCurrentProcessId();
     const DWORD start = GetTickCount();
+    LONG64 seen = 0;
+    DWORD seenSince = start;
     for (unsigned tries = 1;; ++tries) {
-        LONG holder = InterlockedCompareExchange(holder_, self, 0);
-        DWORD waited = GetTickCount() - start;
-        if (holder == 0 || (holderGone(holder, waited) &&
-                            InterlockedCompareExchange(holder_, self, holder) == holder)) {
+        // The interlocked exchange reads the whole word in one step, on i686 too.
+        LONG64 word = InterlockedCompareExchange64(word_, 0, 0);
+        DWORD now = GetTickCount();
+        if (word != seen) {
+            seen = word;
+            seenSince = now;
+        }
+        LONG64 mine = takenBy(word, self);
+        if (mayTake(word, now - seenSince) &&
+            InterlockedCompareExchange64(word_, mine, word) == word) {
+            taken_ = mine;
             return true;
         }
-        if (waited >= PATIENT_MILLISECONDS) {
-            Sleep(1);
-        } else if (tries >= SPINS_BEFORE_YIELDING) {
-            SwitchToThread();
-        }
+        pause(tries, now - start);
     }
 }
 
 void WriterTurn::give()
 {
-    InterlockedCompareExchange(holder_, 0, static_cast<LONG>(GetCurrentProcessId()));
+    InterlockedCompareExchange64(word_, givenBack(taken_), taken_);
 }

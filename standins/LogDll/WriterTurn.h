@@ -1,17 +1,16 @@
-// The turn that the writers of one log file take around each write, in every process: a word of
-// memory that the processes share under a name made from the file's full name, holding the id of
-// the process whose turn it is, or 0. Where appending is not one step of the file system (wine
-// finds the end of the file and then writes there), two processes' entries could otherwise mix;
-// taking and giving back the turn are two interlocked operations, with no call into the system.
+// The turn that the writers of one log file take around each write, in every process: a 64-bit
+// word of memory that the processes share under a name made from the file's identity, holding the
+// id of the process whose turn it is (0 when it is free) beside the number of times the turn was
+// taken. Where appending is not one step of the file system (wine finds the end of the file and
+// then writes there), two processes' entries could otherwise mix; taking and giving back the turn
+// are two interlocked operations, with no call into the system.
 //
 // A holder that has ended in the middle of its write (its process is gone), or that has held the
 // turn for longer than any write takes, loses it to the next writer, so no writer waits for good.
-// Without a turn (the shared memory cannot be had) writes go without one.
+// Without a turn (the file's identity or the shared memory cannot be had) writes go without one.
 #pragma once
 
 #include <windows.h>
-
-#include <string>
 
 class WriterTurn {
 public:
@@ -20,16 +19,18 @@ public:
     WriterTurn(const WriterTurn&) = delete;
     WriterTurn& operator=(const WriterTurn&) = delete;
 
-    // Opens the turn of the file named, making it when no process has it yet.
-    void open(const std::string& fileName);
+    // Opens the turn of the open file given, making it when no process has it yet. The handle must
+    // allow reading the file's attributes.
+    void open(HANDLE file);
     void close();
 
     // Waits for the turn and takes it; false when there is none to take.
     bool take();
-    // Gives back the turn taken.
+    // Gives back the turn taken, unless another writer has taken it over since.
     void give();
 
 private:
     HANDLE memory_ = nullptr;
-    volatile LONG* holder_ = nullptr;
+    volatile LONG64* word_ = nullptr;
+    LONG64 taken_ = 0;  // the word that the last take put in place
 };

@@ -1,7 +1,7 @@
 // The stand-in Log.dll of the build folder's root, called directly: its file names, line and dump
-// layouts, what it does with missing and odd arguments, and the files it keeps open: one for each
+// layouts, what it does with missing and odd arguments, the files it keeps open: one for each
 // log, closed at the day's change, beyond eight and when the library unloads, and opened again
-// when a write on one fails.
+// when a write on one fails, and the turn that the writers of every process take around a write.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "StandInFolder.h"
+#include "standins/LogDll/WriterTurn.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 #include "support/UnixScript.h"
@@ -332,8 +333,10 @@ struct CrowdLog {
     std::string firstBroken;
 };
 
+// The text lines of the log are messages of messageSize characters.
 CrowdLog readCrowdLog(const std::vector<std::string>& lines,
-                      const std::map<std::string, std::vector<std::string>>& dumps)
+                      const std::map<std::string, std::vector<std::string>>& dumps,
+                      size_t messageSize)
 {
     const std::regex head(std::string("^") + STAMP + " (INF|DBX) child ((P\\d+T\\d+)#\\d+) .*");
     CrowdLog log;
@@ -345,7 +348,7 @@ CrowdLog readCrowdLog(const std::vector<std::string>& lines,
         std::string writer = intact ? found[3].str() : "";
         if (intact && found[1] == "INF") {
             intact = lines[i].substr(23) ==
-                     " INF child " + id + " " + crowdText(writer, CROWD_MESSAGE_SIZE);
+                     " INF child " + id + " " + crowdText(writer, messageSize);
         } else if (intact) {
             auto dump = dumps.find(writer);
             intact = dump != dumps.end() && !dump->second.empty() &&
@@ -366,8 +369,11 @@ CrowdLog readCrowdLog(const std::vector<std::string>& lines,
 
 typedef std::unique_ptr<void, decltype(&CloseHandle)> OwnedHandle;
 
-TEST_F(StandInLog, WritersWithoutALockLoseAndMixNoEntry)
+// Sets off the crowd's processes at once, process p writing through folders[p], each a name of one
+// folder, and checks the crowd's log there: every entry whole, none lost or doubled.
+void expectCrowdLogWhole(const std::vector<std::string>& folders, LogBufferEntry logBuffer)
 {
+    ASSERT_EQ(static_cast<size_t>(CROWD_PROCESSES), folders.size());
     std::string tag = std::to_string(GetCurrentProcessId());
     std::string readyName = "VarkoCrowdReady" + tag;
     std::string startName = "VarkoCrowdStart" + tag;
@@ -378,7 +384,7 @@ TEST_F(StandInLog, WritersWithoutALockLoseAndMixNoEntry)
     ChildProcess children[CROWD_PROCESSES];
     for (int p = 0; p < CROWD_PROCESSES; ++p) {
         ASSERT_TRUE(
-            children[p].start("writeCrowd", {folder_, std::to_string(p), readyName, startName}));
+            children[p].start("writeCrowd", {folders[p], std::to_string(p), readyName, startName}));
     }
     for (int p = 0; p < CROWD_PROCESSES; ++p) {
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.get(), CROWD_WAIT_MILLISECONDS));
@@ -388,7 +394,8 @@ TEST_F(StandInLog, WritersWithoutALockLoseAndMixNoEntry)
         EXPECT_EQ(0, child.wait(CROWD_WAIT_MILLISECONDS));
     }
 
-    CrowdLog log = readCrowdLog(linesOfLog(CROWD_LOG), dumpsAlone(logBuffer_, folder_));
+    CrowdLog log = readCrowdLog(linesOf(readTextFile(logFileOf(folders[0], CROWD_LOG))),
+                                dumpsAlone(logBuffer, folders[0]), CROWD_MESSAGE_SIZE);
     EXPECT_EQ(0u, log.broken) << "first broken line: " << log.firstBroken;
     std::map<std::string, int> expected;
     for (int p = 0; p < CROWD_PROCESSES; ++p) {
@@ -401,6 +408,26 @@ TEST_F(StandInLog, WritersWithoutALockLoseAndMixNoEntry)
     }
     EXPECT_EQ(expected.size(), log.whole.size());
     EXPECT_TRUE(expected == log.whole) << "entries lost, doubled or of the wrong kind";
+}
+
+TEST_F(StandInLog, WritersWithoutALockLoseAndMixNoEntry)
+{
+    expectCrowdLogWhole(std::vector<std::string>(CROWD_PROCESSES, folder_), logBuffer_);
+}
+
+// One file has one turn, whichever of its names its writers use: here the long name of its folder
+// and the short one that the system makes for it.
+TEST_F(StandInLog, WritersThroughTheShortAndTheLongNameOfAFolderLoseAndMixNoEntry)
+{
+    std::string longFolder = folder_ + "Writers of one log\\";
+    ASSERT_TRUE(makeDirectories(longFolder));
+    char shortName[MAX_PATH] = {};
+    DWORD length = GetShortPathNameA(longFolder.c_str(), shortName, sizeof(shortName));
+    ASSERT_TRUE(length > 0 && length < sizeof(shortName)) << GetLastError();
+    std::string shortFolder = shortName;
+    ASSERT_NE(longFolder, shortFolder);
+    ASSERT_EQ('\\', shortFolder.back());
+    expectCrowdLogWhole({longFolder, shortFolder, longFolder}, logBuffer_);
 }
 
 TEST_F(StandInLog, EachLevelCarriesItsTagAndOthersTheirNumber)
@@ -742,6 +769,88 @@ TEST_F(StandInLog, WriterEndedInTheMiddleOfAnEntryDoesNotHoldUpTheOthers)
         heldUp += waited >= HELD_UP_MILLISECONDS;
     }
     EXPECT_EQ(1, heldUp) << "no child was ended while it held the turn";
+}
+
+// Writers queued behind a turn held for longer than any write takes, each process writing large
+// entries, so that most of its time goes into their writes, in the turn.
+const char* const QUEUE_LOG = "Queue";
+const int QUEUE_PROCESSES = 6;
+const int QUEUE_ENTRIES = 3;
+const size_t QUEUE_ENTRY_SIZE = 1 << 20;
+// How long the test holds the turn, past the 2 s after which a hold is taken over, and when in
+// the hold it looks that no writer has gone ahead yet.
+const DWORD QUEUE_HOLD_MILLISECONDS = 2500;
+const DWORD QUEUE_STILL_HELD_MILLISECONDS = 1500;
+
+// Arguments: the log's folder, the process number, the name of the semaphore that it releases
+// once it stands ready, and the name of the event that sets it off.
+VARKO_CHILD_ROUTINE(writeBehindAHold)
+{
+    StandInLibrary library;
+    if (argc != 4 || !library.loaded()) {
+        return 2;
+    }
+    OwnedHandle ready(OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, argv[2]), &CloseHandle);
+    OwnedHandle start(OpenEventA(SYNCHRONIZE, FALSE, argv[3]), &CloseHandle);
+    if (!ready || !start || !ReleaseSemaphore(ready.get(), 1, nullptr) ||
+        WaitForSingleObject(start.get(), CROWD_WAIT_MILLISECONDS) != WAIT_OBJECT_0) {
+        return 2;
+    }
+    std::string writer = crowdWriter(argv[1], 0);
+    std::string message = crowdText(writer, QUEUE_ENTRY_SIZE);
+    int failed = 0;
+    for (int n = 0; n < QUEUE_ENTRIES; ++n) {
+        std::string id = writer + "#" + std::to_string(n);
+        failed += library.add(argv[0], QUEUE_LOG, 5, "child", id.c_str(), message.c_str()) != 0;
+    }
+    return failed == 0 ? 0 : 3;
+}
+
+TEST_F(StandInLog, WritersQueuedBehindALongHoldLoseAndMixNoEntry)
+{
+    // The turn of the log's file, held here as a writer stuck in the middle of an entry holds it.
+    HANDLE raw = CreateFileA(logFile(QUEUE_LOG).c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, raw);
+    OwnedHandle file(raw, &CloseHandle);
+    std::string tag = std::to_string(GetCurrentProcessId());
+    std::string readyName = "VarkoQueueReady" + tag;
+    std::string startName = "VarkoQueueStart" + tag;
+    OwnedHandle ready(CreateSemaphoreA(nullptr, 0, QUEUE_PROCESSES, readyName.c_str()),
+                      &CloseHandle);
+    OwnedHandle start(CreateEventA(nullptr, TRUE, FALSE, startName.c_str()), &CloseHandle);
+    ASSERT_TRUE(ready && start);
+    ChildProcess children[QUEUE_PROCESSES];
+    for (int p = 0; p < QUEUE_PROCESSES; ++p) {
+        ASSERT_TRUE(children[p].start("writeBehindAHold",
+                                      {folder_, std::to_string(p), readyName, startName}));
+    }
+    for (int p = 0; p < QUEUE_PROCESSES; ++p) {
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.get(), CROWD_WAIT_MILLISECONDS));
+    }
+    WriterTurn held;
+    held.open(file.get());
+    ASSERT_TRUE(held.take());
+    ASSERT_TRUE(SetEvent(start.get()));
+    Sleep(QUEUE_STILL_HELD_MILLISECONDS);
+    EXPECT_EQ(0, fileSizeOf(logFile(QUEUE_LOG))) << "a writer went ahead of the turn's holder";
+    Sleep(QUEUE_HOLD_MILLISECONDS - QUEUE_STILL_HELD_MILLISECONDS);
+    EXPECT_LT(0, fileSizeOf(logFile(QUEUE_LOG))) << "the turn held past 2 s was not taken over";
+    held.give();
+    for (ChildProcess& child : children) {
+        EXPECT_EQ(0, child.wait(CROWD_WAIT_MILLISECONDS));
+    }
+
+    CrowdLog log = readCrowdLog(linesOfLog(QUEUE_LOG), {}, QUEUE_ENTRY_SIZE);
+    EXPECT_EQ(0u, log.broken) << "first broken line: " << log.firstBroken;
+    std::map<std::string, int> expected;
+    for (int p = 0; p < QUEUE_PROCESSES; ++p) {
+        for (int n = 0; n < QUEUE_ENTRIES; ++n) {
+            expected["INF " + crowdWriter(std::to_string(p), 0) + "#" + std::to_string(n)] = 1;
+        }
+    }
+    EXPECT_TRUE(expected == log.whole) << "entries lost or doubled";
 }
 
 }  // namespace

@@ -8,3 +8,5 @@ set_target_properties(partial_log PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/log-partial)
 
 varko_add_test_program(log LOCK varko_fixed_dir DEPENDS log_standin partial_log)
+# The stand-in's turn class, with which a test holds a log file's turn as a writer would.
+target_sources(test_log PRIVATE ${CMAKE_SOURCE_DIR}/standins/LogDll/WriterTurn.cpp)
