@@ -2,8 +2,9 @@
  * functions an application calls, their result codes and the command numbers, for C and C++.
  *
  * Every function returns a ResultCode: 0 (SUCCESS) or a negative failure. SIU_Open hands back a
- * service handle, 0 to 9, that the other functions take; SIU_Close sets it to -1. The library
- * reads its settings from VarkoTrelmo.ini and loads Log.dll when it is itself loaded.
+ * service handle, 0 to 9, that the other functions take; SIU_Close sets it to -1 when it closed
+ * the service (a name that is not the service's leaves it as it was). The library reads its
+ * settings from VarkoTrelmo.ini and loads Log.dll when it is itself loaded.
  *
  * Threads: any thread may call any function, with three limits: one call at a time per handle
  * (a second command on a handle before the first returned is not supported); no close that
