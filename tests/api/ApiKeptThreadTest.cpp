@@ -25,6 +25,7 @@ const int FINISH_WAIT_MS = 5000;
 enum ChildCode {
     THREAD_FINISHED = 0,
     BAD_ARGUMENTS = 90,
+    NO_RECORDER,
     PIPE_NOT_FULL,
     NOT_LOADED,
     NOT_OPENED,
@@ -122,7 +123,10 @@ VARKO_CHILD_ROUTINE(unloadWithAThreadKept)
     BlockedStandardError standardError;
     SiuLibrary siu;
     int32_t handle = -1;
-    if (!recorder.attachFile(std::string(argv[0]) + "Log.dll") || !standardError.install()) {
+    if (!recorder.attachFile(std::string(argv[0]) + "Log.dll")) {
+        return NO_RECORDER;
+    }
+    if (!standardError.install()) {
         return PIPE_NOT_FULL;
     }
     if (!siu.load(path)) {

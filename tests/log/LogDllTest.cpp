@@ -369,26 +369,36 @@ CrowdLog readCrowdLog(const std::vector<std::string>& lines,
 
 typedef std::unique_ptr<void, decltype(&CloseHandle)> OwnedHandle;
 
+// Starts one child running routine per folder, child p with folders[p], p, and the names of a
+// semaphore that it releases once it stands ready and of an event that sets it off, and returns
+// once every child stands ready, with that event in *start.
+void startReadyChildren(const char* routine, const std::vector<std::string>& folders,
+                        ChildProcess* children, OwnedHandle* start)
+{
+    std::string tag = std::string(routine) + std::to_string(GetCurrentProcessId());
+    std::string readyName = "VarkoReady" + tag;
+    std::string startName = "VarkoStart" + tag;
+    LONG count = static_cast<LONG>(folders.size());
+    OwnedHandle ready(CreateSemaphoreA(nullptr, 0, count, readyName.c_str()), &CloseHandle);
+    start->reset(CreateEventA(nullptr, TRUE, FALSE, startName.c_str()));
+    ASSERT_TRUE(ready && *start);
+    for (size_t p = 0; p < folders.size(); ++p) {
+        ASSERT_TRUE(
+            children[p].start(routine, {folders[p], std::to_string(p), readyName, startName}));
+    }
+    for (size_t p = 0; p < folders.size(); ++p) {
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.get(), CROWD_WAIT_MILLISECONDS));
+    }
+}
+
 // Sets off the crowd's processes at once, process p writing through folders[p], each a name of one
 // folder, and checks the crowd's log there: every entry whole, none lost or doubled.
 void expectCrowdLogWhole(const std::vector<std::string>& folders, LogBufferEntry logBuffer)
 {
     ASSERT_EQ(static_cast<size_t>(CROWD_PROCESSES), folders.size());
-    std::string tag = std::to_string(GetCurrentProcessId());
-    std::string readyName = "VarkoCrowdReady" + tag;
-    std::string startName = "VarkoCrowdStart" + tag;
-    OwnedHandle ready(CreateSemaphoreA(nullptr, 0, CROWD_PROCESSES, readyName.c_str()),
-                      &CloseHandle);
-    OwnedHandle start(CreateEventA(nullptr, TRUE, FALSE, startName.c_str()), &CloseHandle);
-    ASSERT_TRUE(ready && start);
     ChildProcess children[CROWD_PROCESSES];
-    for (int p = 0; p < CROWD_PROCESSES; ++p) {
-        ASSERT_TRUE(
-            children[p].start("writeCrowd", {folders[p], std::to_string(p), readyName, startName}));
-    }
-    for (int p = 0; p < CROWD_PROCESSES; ++p) {
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.get(), CROWD_WAIT_MILLISECONDS));
-    }
+    OwnedHandle start(nullptr, &CloseHandle);
+    ASSERT_NO_FATAL_FAILURE(startReadyChildren("writeCrowd", folders, children, &start));
     ASSERT_TRUE(SetEvent(start.get()));
     for (ChildProcess& child : children) {
         EXPECT_EQ(0, child.wait(CROWD_WAIT_MILLISECONDS));
@@ -814,21 +824,10 @@ TEST_F(StandInLog, WritersQueuedBehindALongHoldLoseAndMixNoEntry)
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, raw);
     OwnedHandle file(raw, &CloseHandle);
-    std::string tag = std::to_string(GetCurrentProcessId());
-    std::string readyName = "VarkoQueueReady" + tag;
-    std::string startName = "VarkoQueueStart" + tag;
-    OwnedHandle ready(CreateSemaphoreA(nullptr, 0, QUEUE_PROCESSES, readyName.c_str()),
-                      &CloseHandle);
-    OwnedHandle start(CreateEventA(nullptr, TRUE, FALSE, startName.c_str()), &CloseHandle);
-    ASSERT_TRUE(ready && start);
     ChildProcess children[QUEUE_PROCESSES];
-    for (int p = 0; p < QUEUE_PROCESSES; ++p) {
-        ASSERT_TRUE(children[p].start("writeBehindAHold",
-                                      {folder_, std::to_string(p), readyName, startName}));
-    }
-    for (int p = 0; p < QUEUE_PROCESSES; ++p) {
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.get(), CROWD_WAIT_MILLISECONDS));
-    }
+    OwnedHandle start(nullptr, &CloseHandle);
+    ASSERT_NO_FATAL_FAILURE(startReadyChildren(
+        "writeBehindAHold", std::vector<std::string>(QUEUE_PROCESSES, folder_), children, &start));
     WriterTurn held;
     held.open(file.get());
     ASSERT_TRUE(held.take());
