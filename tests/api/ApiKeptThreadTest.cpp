@@ -34,6 +34,9 @@ enum ChildCode {
     LIBRARY_GONE,
     NOT_KEPT,
     NO_FINISH_LINE,
+    NOT_RELOADED,
+    RELOAD_NOT_REFUSED,
+    RELOADED_WRONG,
 };
 
 // The process's standard error, for the C runtime and for the system, as a pipe that nobody reads
@@ -110,9 +113,27 @@ private:
     std::thread reader_;
 };
 
+// Loads the library again after its unload. One whose own close kept the thread (detached) was
+// torn down and refuses the load; one that the application's close pinned before the unload is
+// the same library still, and its manager answers an open of a name that the INI file lacks.
+int loadAgain(const std::string& path, bool detached)
+{
+    SiuLibrary again;
+    if (!again.load(path)) {
+        return detached ? THREAD_FINISHED : NOT_RELOADED;
+    }
+    int32_t handle = -1;
+    ResultCode opened = again.open(detached ? "SIU1" : "NONE", &handle);
+    if (detached) {
+        return RELOAD_NOT_REFUSED;
+    }
+    return opened == ERR_CFG_INVALID_SERVICE_NAME ? THREAD_FINISHED : RELOADED_WRONG;
+}
+
 // argv: the library's folder, then "close" to close the service before the unload or "open" to
 // leave it to the unload. Opens SIU1 with standard error blocked, so that its thread hangs in its
-// first write there, unloads the library, reads the pipe and waits for the thread's last line.
+// first write there, unloads the library, loads it again, reads the pipe and waits for the
+// thread's last line.
 VARKO_CHILD_ROUTINE(unloadWithAThreadKept)
 {
     if (argc < 2) {
@@ -135,7 +156,8 @@ VARKO_CHILD_ROUTINE(unloadWithAThreadKept)
     if (siu.open("SIU1", &handle) != SUCCESS) {
         return NOT_OPENED;
     }
-    if (std::string(argv[1]) == "close" && siu.close("SIU1", &handle) != SUCCESS) {
+    bool closeFirst = std::string(argv[1]) == "close";
+    if (closeFirst && siu.close("SIU1", &handle) != SUCCESS) {
         return NOT_CLOSED;
     }
     if (!siu.unload()) {
@@ -145,6 +167,10 @@ VARKO_CHILD_ROUTINE(unloadWithAThreadKept)
     std::vector<std::string> stops = recorder.messagesOf("WaitThreadFinished");
     if (std::find(stops.begin(), stops.end(), "Thread did not finish") == stops.end()) {
         return NOT_KEPT;
+    }
+    int reloaded = loadAgain(path, !closeFirst);
+    if (reloaded != THREAD_FINISHED) {
+        return reloaded;
     }
     standardError.drain();
     // A library that went crashes the process here, once the thread's write has returned.
@@ -165,7 +191,8 @@ VARKO_CHILD_ROUTINE(unloadWithAThreadKept)
 using ApiKeptThread = ApiTest;
 
 // The close, or the unload's own close, keeps the blocked thread: the library stays loaded for
-// it, the thread logs its last line once its write returns, and the process runs on.
+// it, a load after the unload gives the working library or is refused, the thread logs its last
+// line once its write returns, and the process runs on.
 TEST_P(ApiKeptThread, AnUnloadLeavesTheLibraryInPlaceForAThreadThatWasKept)
 {
     startBoards({"SIU1"});
