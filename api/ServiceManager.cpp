@@ -137,6 +137,7 @@ ResultCode ServiceManager::openService(const char* name, int32_t* handle)
 ResultCode ServiceManager::reserve(const char* name, int32_t* handle, bool* alreadyOpened,
                                    bool hold)
 {
+    freeEndedKept();
     if (!handle || !alreadyOpened) {
         return ERR_MGR_INVALID_POINTER;
     }
@@ -299,6 +300,7 @@ ResultCode ServiceManager::commandExceptionResult(Logger* log)
 
 ResultCode ServiceManager::deleteObject(const char* name, int32_t* handle)
 {
+    freeEndedKept();
     if (!handle) {
         return ERR_MGR_INVALID_POINTER;
     }
@@ -392,6 +394,38 @@ void ServiceManager::destroyService(const ServiceObjects& objects)
     delete objects.client;
     delete objects.config;
     destroyLogger(objects.log);
+}
+
+// Deletes, one at a time and without lock, each kept service whose thread has ended; one whose
+// thread still runs stays kept. Waits for nothing but lock: a thread is only asked whether it
+// has ended.
+void ServiceManager::freeEndedKept()
+{
+    ServiceObjects objects;
+    for (;;) {
+        waitHandle(&lock);
+        bool found = takeEndedKept(&objects);
+        releaseHandle(&lock);
+        if (!found) {
+            return;
+        }
+        destroyService(objects);
+    }
+}
+
+// With lock held: takes a kept service whose thread has ended off the kept list, into objects;
+// false when there is none.
+bool ServiceManager::takeEndedKept(ServiceObjects* objects)
+{
+    for (ServiceObjects& candidate : kept) {
+        if (candidate.client->threadEnded()) {
+            *objects = candidate;
+            candidate = kept.back();
+            kept.pop_back();
+            return true;
+        }
+    }
+    return false;
 }
 
 // Stops the kept services' threads once more and deletes the services whose thread has finished

@@ -50,7 +50,8 @@ public:
     // handle receives the slot, or -1 when no slot is free, the Customer value is not "VARKO",
     // memory runs out or the name is null; after another failure it keeps the slot that was
     // tried, which stays free. An open of the name that openService is still making, or a close
-    // of it, is waited for first.
+    // of it, is waited for first. Kept services whose thread has ended are freed before anything
+    // else, so that a port they held is closed before it is opened again.
     ResultCode newObject(const char* name, int32_t* handle, bool* alreadyOpened);
     // The whole opening of a service for the application: newObject, then CMD_OPEN, and the
     // service closed again when CMD_OPEN fails (the handle then -1). Until that has ended, every
@@ -61,7 +62,8 @@ public:
     ResultCode executeCMD(uint32_t index, CommandNumber command, void* args);
     // Sends CMD_CLOSE, frees the slot and deletes the service's objects; the handle becomes -1.
     // The name must be the one the service was opened with; another name changes nothing, and a
-    // null name sets the handle to -1 without closing anything.
+    // null name sets the handle to -1 without closing anything. Kept services whose thread has
+    // ended are freed first, as for an open.
     ResultCode deleteObject(const char* name, int32_t* handle);
     // ERR_MGR_INVALID_INDEX for an index above 9 or a free slot.
     ResultCode validateIndex(uint32_t index) const;
@@ -96,6 +98,8 @@ private:
     void closeSlot(uint32_t index);
     bool keepIfRunning(const ServiceObjects& objects);
     void destroyService(const ServiceObjects& objects);
+    void freeEndedKept();
+    bool takeEndedKept(ServiceObjects* objects);
     bool reapKeptServices();
 
     // Lock order: a slot's gate, then lock. Under lock a gate is taken only while its slot is not
@@ -108,7 +112,8 @@ private:
     // slot is busy; an open of the same name waits on it without lock.
     SemaphoreHandle gates[SERVICE_SLOT_COUNT];
     // Services closed while their background thread was still running: the thread goes on using
-    // the Device, the Config, the Logger and the log library, so they stay until it has finished.
+    // the Device, the Config, the Logger and the log library, so they stay until it has ended.
+    // Each open and each close frees those whose thread has ended by then.
     std::vector<ServiceObjects> kept;
     // Kept services that could not be listed (memory ran out) stay for the life of the process.
     bool keptUnlisted = false;

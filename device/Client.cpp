@@ -53,6 +53,11 @@ bool Client::threadRunning() const
     return device && device->threadHandle();
 }
 
+bool Client::threadEnded() const
+{
+    return !device || device->ThreadEnded();
+}
+
 ResultCode Client::execute(CommandNumber command, void* args)
 {
     if (command > CMD_RESET_REMOTO) {

@@ -28,6 +28,8 @@ public:
     // True while a thread that was stopped has not finished: the Device, and the Config and the
     // Logger that the thread still uses, must stay.
     bool threadRunning() const;
+    // True when no such thread is left: none was, or it has ended since. Asks without waiting.
+    bool threadEnded() const;
 
     int lastError = SUCCESS;
     Config* config;

@@ -184,6 +184,11 @@ void Device::WaitThreadFinished()
     threadStarted = nullptr;
 }
 
+bool Device::ThreadEnded() const
+{
+    return !thread || threadEnded(thread, 0);
+}
+
 unsigned long THREAD_CALL Device::ThreadEntry(void* parameter)
 {
     static_cast<Device*>(parameter)->ThreadFunction();

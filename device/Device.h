@@ -46,6 +46,9 @@ public:
     // then be kept, not freed.
     void StopThread();
     void WaitThreadFinished();
+    // True when no thread is left in `thread`, or it has ended and left the library's code; asks
+    // without waiting.
+    bool ThreadEnded() const;
 
     // How CmdOpen starts the thread (startThread unless a test puts a starter of its own here).
     typedef ResultCode (*ThreadStarter)(ThreadHandle* thread, ThreadRoutine routine,

@@ -153,6 +153,58 @@ TEST_F(ManagerKeptThread, ACloseWhoseThreadFinishesFreesTheServiceAndLeavesTheLi
     EXPECT_EQ(0, pins);
 }
 
+// A kept service whose thread has ended since goes at the start of the next open or close, which
+// deletes its objects and closes its channel; until then, and while the thread runs, it stays.
+class ManagerKeptThreadEnded : public ManagerKeptThread {
+protected:
+    // SIU1 closed with its thread held, so that the close keeps it; a close that comes while the
+    // thread runs leaves it kept; then the thread is let go and has ended.
+    void keepUntilTheThreadHasEnded()
+    {
+        ASSERT_NO_FATAL_FAILURE(openWithReadsHeld());
+        ASSERT_EQ(SUCCESS, manager_->deleteObject("SIU1", &handle_));
+        int32_t none = 0;
+        EXPECT_EQ(ERR_MGR_INVALID_INDEX, manager_->deleteObject("SIU1", &none));
+        expectNoneFreed();
+        ASSERT_NO_FATAL_FAILURE(releaseAndAwaitFinish());
+        ASSERT_EQ(SUCCESS, waitHandleTimeout(device_->threadHandle(), WAIT_MS));
+        expectNoneFreed();
+        EXPECT_EQ(0, script_.closes) << "the port of a running thread stays open";
+    }
+
+    void expectFreedAndClosed()
+    {
+        for (const void* object : watchedObjects()) {
+            EXPECT_TRUE(wasFreed(object)) << object;
+        }
+        EXPECT_EQ(1, script_.closes);
+        EXPECT_TRUE(script_.destroyed);
+    }
+};
+
+TEST_F(ManagerKeptThreadEnded, TheNextOpenFreesItAndOpensTheNameOnANewChannel)
+{
+    ASSERT_NO_FATAL_FAILURE(keepUntilTheThreadHasEnded());
+    ChannelScript again;
+    ModemScript againModem;
+    int32_t handle = -1;
+    ASSERT_TRUE(openScripted(*manager_, &again, &againModem, false, &handle));
+    expectFreedAndClosed();
+    EXPECT_EQ(0, handle);
+    EXPECT_EQ(1, again.opens);
+    EXPECT_EQ(SUCCESS, manager_->deleteObject("SIU1", &handle));
+    EXPECT_EQ(1, again.closes);
+    EXPECT_EQ(1, pins) << "a pin lasts";
+}
+
+TEST_F(ManagerKeptThreadEnded, TheNextCloseFreesItEvenOfNoOpenService)
+{
+    ASSERT_NO_FATAL_FAILURE(keepUntilTheThreadHasEnded());
+    int32_t none = 0;
+    EXPECT_EQ(ERR_MGR_INVALID_INDEX, manager_->deleteObject("SIU1", &none));
+    expectFreedAndClosed();
+}
+
 const int KEPT_ROUNDS = 6;
 
 // In rounds: opens SIU1 in slot 0 with its thread held, then closes it while two threads open
