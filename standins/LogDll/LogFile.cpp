@@ -25,11 +25,13 @@ bool openRefusedForNow(DWORD error)
 }
 
 // Opens a file for appending only, so that every write lands at its end whoever else writes it,
-// and for reading its attributes, by which its writers' turn is named.
+// for reading its attributes, by which its writers' turn is named, and for reading its last byte
+// after a take-over of the turn.
 HANDLE openForAppending(const std::string& fileName)
 {
     for (int attempt = 1;; ++attempt) {
-        HANDLE file = CreateFileA(fileName.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+        HANDLE file = CreateFileA(fileName.c_str(),
+                                  FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_READ_DATA,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || attempt == OPEN_TRIES ||
@@ -101,10 +103,33 @@ bool LogFile::writeWhole(const std::string& entry)
         return false;
     }
     bool turn = turn_.take();
+    if (turn && turn_.tookOver()) {
+        endPartialLine();
+    }
     DWORD written = 0;
     bool whole = WriteFile(handle_, entry.data(), size, &written, nullptr) && written == size;
     if (turn) {
         turn_.give();
     }
     return whole;
+}
+
+// In a turn taken over from a holder that ended or hung in the middle of its entry: ends the
+// partial line that it may have left, so that the next entry starts a line of its own. The
+// partial bytes stay as they are, the only record of that entry. Only a take-over costs this.
+void LogFile::endPartialLine()
+{
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle_, &size) || size.QuadPart == 0) {
+        return;
+    }
+    OVERLAPPED last = {};
+    last.Offset = static_cast<DWORD>(size.QuadPart - 1);
+    last.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
+    char byte = 0;
+    DWORD read = 0;
+    if (ReadFile(handle_, &byte, 1, &read, &last) && read == 1 && byte != '\n') {
+        DWORD written = 0;
+        WriteFile(handle_, "\r\n", 2, &written, nullptr);
+    }
 }

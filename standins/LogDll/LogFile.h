@@ -32,6 +32,7 @@ private:
     bool open();
     bool writeOnce(const std::string& entry);
     bool writeWhole(const std::string& entry);
+    void endPartialLine();
 
     std::string name_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;

@@ -141,6 +141,7 @@ bool WriterTurn::take()
         if (mayTake(word, now - seenSince) &&
             InterlockedCompareExchange64(word_, mine, word) == word) {
             taken_ = mine;
+            tookOver_ = holderOf(word) != 0;
             return true;
         }
         pause(tries, now - start);

@@ -26,6 +26,9 @@ public:
 
     // Waits for the turn and takes it; false when there is none to take.
     bool take();
+    // Whether the last take took the turn over from a holder (one that ended or hung in the
+    // middle of its write) rather than finding it free.
+    bool tookOver() const { return tookOver_; }
     // Gives back the turn taken, unless another writer has taken it over since.
     void give();
 
@@ -33,4 +36,5 @@ private:
     HANDLE memory_ = nullptr;
     volatile LONG64* word_ = nullptr;
     LONG64 taken_ = 0;  // the word that the last take put in place
+    bool tookOver_ = false;
 };

@@ -816,20 +816,45 @@ VARKO_CHILD_ROUTINE(writeBehindAHold)
     return failed == 0 ? 0 : 3;
 }
 
+// A writer of a log's file that goes round Log.dll, as a writer stuck or ended in the middle of
+// an entry stands: the file opened for appending, and the file's writers' turn.
+class RawWriter {
+public:
+    explicit RawWriter(const std::string& path)
+        : file_(CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr),
+                &CloseHandle)
+    {
+        if (opened()) {
+            turn_.open(file_.get());
+        }
+    }
+
+    bool opened() const { return file_.get() != INVALID_HANDLE_VALUE; }
+    bool take() { return opened() && turn_.take(); }
+    void give() { turn_.give(); }
+    bool write(const std::string& bytes)
+    {
+        DWORD written = 0;
+        DWORD size = static_cast<DWORD>(bytes.size());
+        return WriteFile(file_.get(), bytes.data(), size, &written, nullptr) && written == size;
+    }
+
+private:
+    OwnedHandle file_;
+    WriterTurn turn_;
+};
+
 TEST_F(StandInLog, WritersQueuedBehindALongHoldLoseAndMixNoEntry)
 {
     // The turn of the log's file, held here as a writer stuck in the middle of an entry holds it.
-    HANDLE raw = CreateFileA(logFile(QUEUE_LOG).c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, raw);
-    OwnedHandle file(raw, &CloseHandle);
+    RawWriter held(logFile(QUEUE_LOG));
+    ASSERT_TRUE(held.opened());
     ChildProcess children[QUEUE_PROCESSES];
     OwnedHandle start(nullptr, &CloseHandle);
     ASSERT_NO_FATAL_FAILURE(startReadyChildren(
         "writeBehindAHold", std::vector<std::string>(QUEUE_PROCESSES, folder_), children, &start));
-    WriterTurn held;
-    held.open(file.get());
     ASSERT_TRUE(held.take());
     ASSERT_TRUE(SetEvent(start.get()));
     Sleep(QUEUE_STILL_HELD_MILLISECONDS);
@@ -850,6 +875,60 @@ TEST_F(StandInLog, WritersQueuedBehindALongHoldLoseAndMixNoEntry)
         }
     }
     EXPECT_TRUE(expected == log.whole) << "entries lost or doubled";
+}
+
+// The start of an entry, as a writer that was ended in the middle of its write leaves it.
+const char* const PARTIAL_ENTRY = "2026-12-16 10:00:00.000 INF child c the start of an ent";
+const DWORD PARTIAL_WAIT_MILLISECONDS = 10000;
+
+// Arguments: the log file, and the bytes to write. Writes them in the file's writers' turn and
+// ends with the turn still held, as a writer ended in the middle of its entry does.
+VARKO_CHILD_ROUTINE(endInTheMiddleOfAnEntry)
+{
+    if (argc != 2) {
+        return 2;
+    }
+    RawWriter writer(argv[0]);
+    return writer.take() && writer.write(argv[1]) ? 0 : 3;
+}
+
+// The turn taken over from a writer that has ended, or that hangs, after it wrote part of an
+// entry: the next entry starts a line of its own, after the partial line, which stays as it was;
+// a take-over from a holder that wrote nothing adds no line.
+TEST_F(StandInLog, AnEntryAfterATakeOverStartsALineOfItsOwn)
+{
+    struct Case {
+        bool ended;  // the holder's process has ended; else it hangs in this process
+        std::string partial;
+    };
+    const Case cases[] = {{true, PARTIAL_ENTRY}, {false, PARTIAL_ENTRY}, {false, ""}};
+    int number = 0;
+    for (const Case& c : cases) {
+        std::string name = "Partial" + std::to_string(++number);
+        SCOPED_TRACE(name + (c.ended ? ": holder ended" : ": holder hangs"));
+        std::string path = logFile(name.c_str());
+        ASSERT_EQ(0, add_(folder_.c_str(), name.c_str(), 5, "parent", "c", "before"));
+        RawWriter hung(path);
+        if (c.ended) {
+            ChildProcess child;
+            ASSERT_TRUE(child.start("endInTheMiddleOfAnEntry", {path, c.partial}));
+            ASSERT_EQ(0, child.wait(PARTIAL_WAIT_MILLISECONDS));
+        } else {
+            ASSERT_TRUE(hung.take());
+            ASSERT_TRUE(hung.write(c.partial));
+        }
+        ASSERT_EQ(0, add_(folder_.c_str(), name.c_str(), 5, "parent", "c", "after"));
+        hung.give();
+
+        std::vector<std::string> lines = linesOfLog(name.c_str());
+        ASSERT_EQ(c.partial.empty() ? 2u : 3u, lines.size());
+        std::string entry = std::string("^") + STAMP + " INF parent c ";
+        EXPECT_TRUE(std::regex_match(lines.front(), std::regex(entry + "before$"))) << lines[0];
+        if (!c.partial.empty()) {
+            EXPECT_EQ(c.partial, lines[1]);
+        }
+        EXPECT_TRUE(std::regex_match(lines.back(), std::regex(entry + "after$"))) << lines.back();
+    }
 }
 
 }  // namespace
