@@ -114,8 +114,10 @@ private:
 };
 
 // Loads the library again after its unload. One whose own close kept the thread (detached) was
-// torn down and refuses the load; one that the application's close pinned before the unload is
-// the same library still, and its manager answers an open of a name that the INI file lacks.
+// torn down and refuses the load; should it load, it is opened as the application would open it,
+// which reaches what the unload destroyed. One that the application's close pinned before the
+// unload is the same library still, and its manager answers an open of a name that the INI file
+// lacks.
 int loadAgain(const std::string& path, bool detached)
 {
     SiuLibrary again;
