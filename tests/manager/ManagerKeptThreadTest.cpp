@@ -85,6 +85,13 @@ protected:
         }
     }
 
+    void expectAllFreed()
+    {
+        for (const void* object : watchedObjects()) {
+            EXPECT_TRUE(wasFreed(object)) << object;
+        }
+    }
+
     // Lets the held read return and waits for the thread to say it has finished, through the
     // Logger and the log library that were kept for it.
     void releaseAndAwaitFinish()
@@ -119,9 +126,7 @@ TEST_F(ManagerKeptThread, ACloseKeepsWhatTheThreadUsesAndTheUnloadFreesItOnceItH
 
     manager_.reset();
     serviceManager = nullptr;
-    for (const void* object : watchedObjects()) {
-        EXPECT_TRUE(wasFreed(object)) << object;
-    }
+    expectAllFreed();
     EXPECT_EQ(nullptr, logLibraryHandle) << "no thread uses the log library any more";
 }
 
@@ -147,9 +152,7 @@ TEST_F(ManagerKeptThread, ACloseWhoseThreadFinishesFreesTheServiceAndLeavesTheLi
     ASSERT_EQ(SUCCESS, manager_->deleteObject("SIU1", &handle_));
     std::vector<std::string> expected = {"Thread running", "Thread finished"};
     EXPECT_EQ(expected, messagesOf("ThreadFunction"));
-    for (const void* object : watchedObjects()) {
-        EXPECT_TRUE(wasFreed(object)) << object;
-    }
+    expectAllFreed();
     EXPECT_EQ(0, pins);
 }
 
@@ -174,9 +177,7 @@ protected:
 
     void expectFreedAndClosed()
     {
-        for (const void* object : watchedObjects()) {
-            EXPECT_TRUE(wasFreed(object)) << object;
-        }
+        expectAllFreed();
         EXPECT_EQ(1, script_.closes);
         EXPECT_TRUE(script_.destroyed);
     }
