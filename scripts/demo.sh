@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # The library's main job, shown end to end: a stand-in for the terminal's application
 # (VarkoTerminal.exe) loads VarkoTrelmo.dll, opens a service and runs its commands against the
-# board stand-in (VarkoBoard.exe) on the far end of a pseudo-terminal pair, under wine64.
-# Builds what is missing of the x86_64 build first. Prints the application's output, then the
-# log file that Log.dll wrote and the files that hold the library's standard error and the board's
-# output. Usage: demo.sh [--protocol Varko485|VarkoDireto]
+# board stand-in (VarkoBoard.exe) on the far end of a pseudo-terminal pair. By default it runs the
+# build that ships, i686, under wine32 and qemu-user's emulator (set up by scripts/runtime32.sh
+# when missing); --target x86_64 runs the 64-bit build under wine64. Builds what is missing of the
+# target's build first. Prints the application's output, then the log file that Log.dll wrote
+# and the files that hold the library's standard error and the board's output.
+# Usage: demo.sh [--target i686|x86_64] [--protocol Varko485|VarkoDireto]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${VARKO_BUILD_DIR:-$top/build}/x86_64
+target=i686
 protocol=Varko485
 
-usage() { sed -n '2,7s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,9s/^# \{0,1\}//p' "$0"; }
 fail() { echo "demo.sh: $*" >&2; exit 1; }
 while [ $# -gt 0 ]; do
     case $1 in
         --protocol) protocol=${2:-}; shift $(($# > 1 ? 2 : 1)) ;;
+        --target) target=${2:-}; shift $(($# > 1 ? 2 : 1)) ;;
         --help) usage; exit 0 ;;
         *) usage >&2; fail "unknown argument $1" ;;
     esac
@@ -23,14 +26,27 @@ case $protocol in
     Varko485|VarkoDireto) ;;
     *) fail "--protocol takes Varko485 or VarkoDireto" ;;
 esac
-for tool in cmake socat x86_64-w64-mingw32-g++-posix /usr/lib/wine/wine64; do
+case $target in
+    i686|x86_64) ;;
+    *) fail "--target takes i686 or x86_64" ;;
+esac
+build=${VARKO_BUILD_DIR:-$top/build}/$target
+for tool in cmake socat $target-w64-mingw32-g++-posix /usr/lib/wine/wine64; do
     command -v "$tool" >/dev/null || fail "$tool is missing; run bash scripts/test.sh first"
 done
+# The program that runs a Windows program of the target's build.
+i386_root=''
+wine=/usr/lib/wine/wine64
+if [ "$target" = i686 ]; then
+    i386_root=$("$top/scripts/runtime32.sh") || fail "the 32-bit runtime could not be set up"
+    wine=$i386_root/usr/lib/wine/wine
+    export QEMU_LD_PREFIX=$i386_root
+fi
 
 demo=$build/demo
 mkdir -p "$demo"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-x86_64.cmake" \
+    cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-$target.cmake" \
           -DCMAKE_BUILD_TYPE=Release >"$demo/build.log" 2>&1 ||
         { tail -n 30 "$demo/build.log"; fail "configuring failed ($demo/build.log)"; }
 fi
@@ -41,10 +57,9 @@ cmake --build "$build" -j "$(nproc)" --target VarkoTrelmo log_standin VarkoBoard
 # A prefix of the demonstration's own, so that nothing the tests left in C:\Varko\VarkoAPI\ of
 # theirs takes the place of the demonstration's INI file or log library.
 export WINEPREFIX=$demo/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-wine=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
 ptys=$demo/ptys
-"$top/scripts/wine-prefix.sh" "$WINEPREFIX" "$ptys"
+"$top/scripts/wine-prefix.sh" "$WINEPREFIX" "$ptys" "$i386_root"
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # What a terminal ships: the application, VarkoTrelmo.dll, Log.dll and VarkoTrelmo.ini together.
@@ -68,6 +83,9 @@ cleanup() {
 trap cleanup EXIT
 
 "$server" -p >"$demo/wineserver.txt" 2>&1
+# A 64-bit program first: it starts wine's own services, which make the COM ports' links and
+# which a 32-bit program cannot start.
+/usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
 rm -f "$ptys/com10" "$ptys/com11"
 socat pty,raw,echo=0,link="$ptys/com10" pty,raw,echo=0,link="$ptys/com11" 2>"$demo/socat.txt" &
 socat_pid=$!
@@ -83,6 +101,8 @@ grep -q serving "$board_output" || { cat "$board_output"; fail "the board stand-
 
 stderr_file=$demo/library-stderr.txt
 echo "== VarkoTerminal.exe, service SIU1, $protocol framing, COM10 <-> board stand-in on COM11"
+format=$("$target-w64-mingw32-objdump" -f "$app/VarkoTrelmo.dll" | sed -n 's/.*file format //p')
+echo "== build: $target (VarkoTrelmo.dll and Log.dll in $format), run under $wine"
 status=0
 (cd "$app" && "$wine" VarkoTerminal.exe SIU1 2>"$stderr_file") || status=$?
 echo "== end of VarkoTerminal.exe output (exit status $status)"

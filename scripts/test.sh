@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The project's test command: installs what a fresh Debian 12 machine lacks, builds the i686
-# (product) and the x86_64 targets, checks what the 32-bit binaries import and export, runs the
-# native sanitizer build's tests and fuzz corpora (scripts/test-native.sh), and runs the x86_64
-# test programs under wine64. Its output ends with ctest's summary; its status is ctest's.
+# The project's test command: installs what a fresh Debian 12 machine lacks, the 32-bit runtime
+# among it (scripts/runtime32.sh), builds the i686 (product) and the x86_64 targets, checks what
+# their binaries import and export, runs the native sanitizer build's tests and fuzz corpora
+# (scripts/test-native.sh), and runs the test programs of both builds: the x86_64 ones under
+# wine64, the i686 ones under wine32 and qemu-user's emulator. Its output ends with the summary
+# line of each ctest run; its status is non-zero when either run fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VARKO_BUILD_DIR:-$top/build}
@@ -34,11 +36,33 @@ configure_and_build() { # <name> <toolchain> <extra cmake args...>
     fi
     echo "Built $name"
 }
-configure_and_build i686 toolchain-i686.cmake -DVARKO_RUN_TESTS=OFF
-configure_and_build x86_64 toolchain-x86_64.cmake -DVARKO_RUN_TESTS=ON
+# The i686 tests need it; without it the command fails here rather than pass on 64-bit code alone.
+i386_root=$("$top/scripts/runtime32.sh") || { echo "The 32-bit runtime could not be set up"; exit 1; }
+echo "32-bit runtime ready: $i386_root"
+
+# The i686 build is built with the product's flags, so that its tests run what ships; the x86_64
+# build keeps the library's assertions.
+configure_and_build i686 toolchain-i686.cmake -DVARKO_RUN_TESTS=ON -DVARKO_I386_ROOT="$i386_root"
+configure_and_build x86_64 toolchain-x86_64.cmake -DVARKO_RUN_TESTS=ON -DVARKO_KEEP_ASSERTIONS=ON
 
 "$top/scripts/check-binaries.sh" "$build/i686" "$build/x86_64"
 
 bash "$top/scripts/test-native.sh" "$build/native"
 
-exec "$top/scripts/run-ctest.sh" "$build/x86_64"
+# Runs one build's tests, its output also kept in <build>/<name>-ctest.log; sets its status.
+run_tests() { # <name>
+    local name=$1 started=$SECONDS
+    echo "== Tests of the $name build"
+    "$top/scripts/run-ctest.sh" "$build/$name" 2>&1 | tee "$build/$name-ctest.log"
+    eval "status_$name=\${PIPESTATUS[0]}"
+    echo "== $name tests took $((SECONDS - started)) s"
+}
+run_tests x86_64
+run_tests i686
+summary() { # <name>: ctest's own summary line of the run, or why there is none
+    grep -E 'tests passed, [0-9]+ tests? failed out of' "$build/$1-ctest.log" |
+        tail -n 1 || echo "no summary (see $build/$1-ctest.log)"
+}
+echo "x86_64: $(summary x86_64)"
+echo "i686: $(summary i686)"
+[ "$status_x86_64" -eq 0 ] && [ "$status_i686" -eq 0 ]

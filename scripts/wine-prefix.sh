@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets up a wine prefix on first use: COM10 to COM49 of the prefix lead to the pseudo-terminal
-# paths <pty folder>/com10 to com49, which socat creates when a pair is needed. Does nothing for a
-# prefix that is ready. Usage: wine-prefix.sh <prefix> <pty folder>
+# paths <pty folder>/com10 to com49, which socat creates when a pair is needed. Given the i386 root
+# of scripts/runtime32.sh, it also readies the prefix for 32-bit programs: wine64 leaves its
+# syswow64 empty, so the i386 builtin DLLs are copied there. Does nothing for a prefix that is
+# ready. Usage: wine-prefix.sh <prefix> <pty folder> [<i386 root>]
 set -euo pipefail
-prefix=$1 ptys=$2
+prefix=$1 ptys=$2 i386_root=${3:-}
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 mkdir -p "$ptys"
 [ -f "$prefix/.varko-ready" ] && exit 0
@@ -16,4 +18,7 @@ trap 'rm -f "$reg"' EXIT
 } > "$reg"
 /usr/lib/wine/wine64 regedit /S "$reg" >/dev/null 2>&1
 /usr/lib/wine/wineserver64 -w
+if [ -n "$i386_root" ]; then
+    cp "$i386_root"/usr/lib/i386-linux-gnu/wine/i386-windows/* "$prefix/drive_c/windows/syswow64/"
+fi
 touch "$prefix/.varko-ready"

@@ -42,6 +42,19 @@ std::string shellQuoted(const std::string& argument)
     return "'" + argument + "'";
 }
 
+// The shell words that start this test program under the loader of its own build (wine64, or
+// the 32-bit loader with the i386 root that the emulator needs), in the wine prefix it runs in.
+std::string wineCommand(const char* prefix)
+{
+    const char* loader = getenv("VARKO_WINE_LOADER");
+    const char* root = getenv("QEMU_LD_PREFIX");
+    std::string command = "WINEPREFIX=" + shellQuoted(prefix);
+    if (root) {
+        command += " QEMU_LD_PREFIX=" + shellQuoted(root);
+    }
+    return command + " " + shellQuoted(loader ? loader : "/usr/lib/wine/wine64");
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess()
@@ -66,9 +79,8 @@ int runChildWithFileSizeLimit(const std::string& routine, const std::vector<std:
     std::string done = folder + "done";
     // A write past the limit raises a signal that would end the process; it is ignored, so that
     // the write fails instead. The program connects to the wineserver that is running already.
-    std::string script = "trap '' XFSZ; WINEPREFIX=" + shellQuoted(prefix) +
-                         " prlimit --fsize=" + std::to_string(limitBytes) +
-                         " /usr/lib/wine/wine64 " + shellQuoted(unixPathOf(programFile())) +
+    std::string script = "trap '' XFSZ; prlimit --fsize=" + std::to_string(limitBytes) + " env " +
+                         wineCommand(prefix) + " " + shellQuoted(unixPathOf(programFile())) +
                          " --child " + routine;
     for (const std::string& argument : arguments) {
         script += " " + shellQuoted(argument);

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Sets up what runs 32-bit Windows programs on this 64-bit-only machine: wine32 (i386) from the
+# machine's own Debian 12 suite, unpacked into a root folder of its own, and the i386 emulator of
+# qemu-user from the Debian 13 suite of the same archive, registered with binfmt_misc so that
+# wine can start 32-bit child processes too. The machine's apt sources and installed packages are
+# left as they are: both fetches use an apt configuration of this script's own.
+#
+# Everything goes to $VARKO_RUNTIME32 (default /opt/varko-runtime32): root/ (the i386 root, whose
+# usr/lib/wine/wine is the 32-bit loader) and qemu-i386. A second run reuses them. Prints the root's
+# path on standard output; fails, naming the step and why, when a step cannot be done.
+# Usage: runtime32.sh
+set -euo pipefail
+dest=${VARKO_RUNTIME32:-/opt/varko-runtime32}
+root=$dest/root
+qemu=$dest/qemu-i386
+binfmt=/proc/sys/fs/binfmt_misc
+
+fail() { echo "runtime32.sh: $1 failed: $2" >&2; exit 1; }
+note() { echo "runtime32.sh: $*" >&2; }
+
+# wine32 must speak to the machine's wineserver64, so it is taken at wine64's own version.
+wine_version=$(dpkg-query -W -f='${Version}' wine64 2>/dev/null) ||
+    fail "finding wine64's version" "wine64 is not installed"
+
+# The machine's archive, as its own apt configuration names it for the Debian 12 suite.
+archive_uri() {
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
+        awk '$2 == "bookworm" { print $1; exit }'
+}
+
+# Sets apt_opts to a private configuration in <folder>: its own lists, cache and an empty status,
+# so that every package of the closure is fetched, plus the extra options.
+private_apt() { # <folder> <extra options...>
+    local dir=$1; shift
+    mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial"
+    : >"$dir/status"
+    apt_opts=(-o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache"
+              -o "Dir::State::status=$dir/status" -o Debug::NoLocking=1 "$@")
+}
+
+fetch_wine32() {
+    local work=$1
+    private_apt "$work/i386" -o APT::Architecture=i386 -o APT::Architectures::=i386
+    apt-get "${apt_opts[@]}" -qq update >"$work/i386.log" 2>&1 ||
+        fail "reading the i386 package lists" "$(tail -n 3 "$work/i386.log")"
+    apt-get "${apt_opts[@]}" -y -qq --download-only --no-install-recommends \
+        install "wine32=$wine_version" >>"$work/i386.log" 2>&1 ||
+        fail "fetching wine32 $wine_version (i386)" "$(tail -n 3 "$work/i386.log")"
+    rm -rf "$root.new"
+    mkdir -p "$root.new"
+    for deb in "$work/i386/cache/archives/"*.deb; do
+        dpkg -x "$deb" "$root.new" || fail "unpacking $deb" "dpkg -x failed"
+    done
+    [ -x "$root.new/usr/lib/wine/wine" ] || fail "unpacking wine32" "no usr/lib/wine/wine in it"
+    echo "$wine_version" >"$root.new/.varko-wine-version"
+    rm -rf "$root"
+    mv "$root.new" "$root"
+}
+
+fetch_qemu() {
+    local work=$1 uri
+    uri=$(archive_uri)
+    [ -n "$uri" ] || fail "finding the machine's Debian archive" "no bookworm suite in apt's sources"
+    echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri trixie main" \
+        >"$work/trixie.list"
+    private_apt "$work/trixie" -o "Dir::Etc::sourcelist=$work/trixie.list" -o Dir::Etc::sourceparts=-
+    apt-get "${apt_opts[@]}" -qq update >"$work/trixie.log" 2>&1 ||
+        fail "reading the Debian 13 package lists" "$(tail -n 3 "$work/trixie.log")"
+    (cd "$work" && apt-get "${apt_opts[@]}" -qq download qemu-user) >>"$work/trixie.log" 2>&1 ||
+        fail "fetching qemu-user from Debian 13" "$(tail -n 3 "$work/trixie.log")"
+    dpkg -x "$work"/qemu-user_*.deb "$work/qemu" || fail "unpacking qemu-user" "dpkg -x failed"
+    install -m 755 "$work/qemu/usr/bin/qemu-i386" "$qemu"
+}
+
+# binfmt_misc hands every i386 ELF program to the emulator; F opens it once, at registration, so
+# that it serves programs whatever root they run in.
+register_binfmt() {
+    [ -w "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null ||
+        fail "mounting binfmt_misc" "mount -t binfmt_misc failed (not root, or no kernel support)"
+    if [ -f "$binfmt/qemu-i386" ]; then
+        grep -qx "interpreter $qemu" "$binfmt/qemu-i386" && grep -qx enabled "$binfmt/qemu-i386" &&
+            return 0
+        echo -1 >"$binfmt/qemu-i386" || fail "removing the old qemu-i386 entry" "write refused"
+    fi
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:'"$qemu"':F' \
+        >"$binfmt/register" || fail "registering qemu-i386 with binfmt_misc" "write refused"
+}
+
+mkdir -p "$dest" || fail "creating $dest" "mkdir failed"
+work=$(mktemp -d "$dest/fetch.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+if [ "$(cat "$root/.varko-wine-version" 2>/dev/null)" != "$wine_version" ]; then
+    note "fetching wine32 $wine_version (i386) into $root"
+    fetch_wine32 "$work"
+fi
+if [ ! -x "$qemu" ]; then
+    note "fetching qemu-user's i386 emulator (Debian 13) into $qemu"
+    fetch_qemu "$work"
+fi
+register_binfmt
+# A 32-bit program that starts at all shows the whole chain works: emulator, i386 root, loader.
+QEMU_LD_PREFIX=$root "$root/usr/lib/wine/wine" --version >/dev/null 2>&1 ||
+    fail "starting the 32-bit wine loader" "$root/usr/lib/wine/wine --version did not run"
+echo "$root"
