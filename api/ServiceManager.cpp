@@ -396,36 +396,23 @@ void ServiceManager::destroyService(const ServiceObjects& objects)
     destroyLogger(objects.log);
 }
 
-// Deletes, one at a time and without lock, each kept service whose thread has ended; one whose
-// thread still runs stays kept. Waits for nothing but lock: a thread is only asked whether it
-// has ended.
+// Deletes, under lock, each kept service whose thread has ended; one whose thread still runs
+// stays kept. An open that comes meanwhile waits for lock, so it reaches a port that a kept
+// service held only once that port is closed. Waits for nothing but lock: a thread is only asked
+// whether it has ended, and deleting a service whose thread has ended takes no other lock.
 void ServiceManager::freeEndedKept()
 {
-    ServiceObjects objects;
-    for (;;) {
-        waitHandle(&lock);
-        bool found = takeEndedKept(&objects);
-        releaseHandle(&lock);
-        if (!found) {
-            return;
-        }
-        destroyService(objects);
-    }
-}
-
-// With lock held: takes a kept service whose thread has ended off the kept list, into objects;
-// false when there is none.
-bool ServiceManager::takeEndedKept(ServiceObjects* objects)
-{
-    for (ServiceObjects& candidate : kept) {
-        if (candidate.client->threadEnded()) {
-            *objects = candidate;
-            candidate = kept.back();
-            kept.pop_back();
-            return true;
+    waitHandle(&lock);
+    size_t running = 0;
+    for (const ServiceObjects& objects : kept) {
+        if (objects.client->threadEnded()) {
+            destroyService(objects);
+        } else {
+            kept[running++] = objects;
         }
     }
-    return false;
+    kept.resize(running);
+    releaseHandle(&lock);
 }
 
 // Stops the kept services' threads once more and deletes the services whose thread has finished

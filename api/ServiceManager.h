@@ -99,13 +99,16 @@ private:
     bool keepIfRunning(const ServiceObjects& objects);
     void destroyService(const ServiceObjects& objects);
     void freeEndedKept();
-    bool takeEndedKept(ServiceObjects* objects);
     bool reapKeptServices();
 
     // Lock order: a slot's gate, then lock. Under lock a gate is taken only while its slot is not
     // busy, and it is given back in the hold of lock that ends the slot's busy state; so a thread
     // holding lock never waits for a thread that holds a gate, except for an open passing it,
-    // which holds it for an instant and takes nothing meanwhile.
+    // which holds it for an instant and takes nothing meanwhile. Kept services whose thread has
+    // ended are deleted under lock, and the deletion takes no lock after it: it waits for no
+    // thread and only closes the handles of the port's and the log's semaphores, never waiting on
+    // them; what it waits for is the system's close of the port (and, should that fail, the
+    // serial layer's line on standard error).
     ServiceSlot slots[SERVICE_SLOT_COUNT];
     SemaphoreHandle lock;  // held while a service is opened and while a slot changes state
     // One per slot, held by the thread that opens or closes the slot's service exactly while the

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "FailingNew.h"
@@ -31,13 +33,14 @@ ResultCode countPin()
     return SUCCESS;
 }
 
-// Opens SIU1 on the manager over the scripted channel and runs its CMD_OPEN; with hold, its
-// thread's reads are held back once it runs.
-testing::AssertionResult openScripted(ServiceManager& manager, ChannelScript* script,
-                                      ModemScript* modem, bool hold, int32_t* handle)
+// Opens the service on the manager over the scripted channel and runs its CMD_OPEN; with hold,
+// its thread's reads are held back once it runs.
+testing::AssertionResult openScripted(ServiceManager& manager, const char* name,
+                                      ChannelScript* script, ModemScript* modem, bool hold,
+                                      int32_t* handle)
 {
     bool alreadyOpened = false;
-    ResultCode opened = manager.newObject("SIU1", handle, &alreadyOpened);
+    ResultCode opened = manager.newObject(name, handle, &alreadyOpened);
     if (opened != SUCCESS) {
         return testing::AssertionFailure() << "newObject gave " << opened;
     }
@@ -66,7 +69,7 @@ protected:
         writeIni(ServiceIni("SIU1").text());
         pins = 0;
         manager_->setLibraryPinner(countPin);
-        ASSERT_TRUE(openScripted(*manager_, &script_, &modem_, hold, &handle_));
+        ASSERT_TRUE(openScripted(*manager_, "SIU1", &script_, &modem_, hold, &handle_));
         const ServiceSlot& slot = manager_->slot(handle_);
         device_ = slot.client->device;
         config_ = slot.config;
@@ -189,7 +192,7 @@ TEST_F(ManagerKeptThreadEnded, TheNextOpenFreesItAndOpensTheNameOnANewChannel)
     ChannelScript again;
     ModemScript againModem;
     int32_t handle = -1;
-    ASSERT_TRUE(openScripted(*manager_, &again, &againModem, false, &handle));
+    ASSERT_TRUE(openScripted(*manager_, "SIU1", &again, &againModem, false, &handle));
     expectFreedAndClosed();
     EXPECT_EQ(0, handle);
     EXPECT_EQ(1, again.opens);
@@ -204,6 +207,73 @@ TEST_F(ManagerKeptThreadEnded, TheNextCloseFreesItEvenOfNoOpenService)
     int32_t none = 0;
     EXPECT_EQ(ERR_MGR_INVALID_INDEX, manager_->deleteObject("SIU1", &none));
     expectFreedAndClosed();
+}
+
+// What the threads of a test did, in the order they did it.
+class EventOrder {
+public:
+    void add(const std::string& event)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        events_.push_back(event);
+    }
+    std::vector<std::string> events() const
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return events_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> events_;
+};
+
+// How long an open of SIU1 is given to reach its port while the kept port's close is held: far
+// more than an open over a scripted channel takes.
+const int REACH_PORT_MS = 2000;
+
+TEST_F(ManagerKeptThreadEnded, AnOpenOfItsNameReachesItsPortOnlyOnceTheKeptPortIsClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(keepUntilTheThreadHasEnded());
+    writeIni(ServiceIni("SIU1").text() +
+             ServiceIni("SIU2").set("DevicePort", "COM99").set("LogGenerate", "NO").text());
+    EventOrder order;
+    std::atomic<bool> closing{false};
+    std::atomic<bool> letClose{false};
+    script_.onClose = [&] {
+        closing = true;
+        waitForFlag(letClose, WAIT_MS);
+        order.add("kept port closed");
+    };
+    ChannelScript again;
+    ModemScript againModem;
+    std::atomic<bool> reached{false};
+    again.onOpen = [&] {
+        order.add("port opened again");
+        reached = true;
+    };
+    // An open of another name frees the kept service and is held in the close of its port.
+    std::thread freeing([&] {
+        int32_t other = -1;
+        bool alreadyOpened = false;
+        manager_->newObject("SIU2", &other, &alreadyOpened);
+    });
+    bool heldInClose = waitForFlag(closing, WAIT_MS);
+    int32_t handle = -1;
+    testing::AssertionResult reopened = testing::AssertionFailure();
+    std::thread reopening([&] {
+        reopened = openScripted(*manager_, "SIU1", &again, &againModem, false, &handle);
+    });
+    waitForFlag(reached, REACH_PORT_MS);
+    letClose = true;
+    freeing.join();
+    reopening.join();
+    EXPECT_TRUE(heldInClose) << "the open of SIU2 never closed the kept port";
+    EXPECT_TRUE(reopened);
+    std::vector<std::string> expected = {"kept port closed", "port opened again"};
+    EXPECT_EQ(expected, order.events());
+    expectFreedAndClosed();
+    EXPECT_EQ(SUCCESS, manager_->deleteObject("SIU1", &handle));
 }
 
 const int KEPT_ROUNDS = 6;
@@ -227,7 +297,8 @@ VARKO_CHILD_ROUTINE(closeKeptWhileOtherNamesOpen)
         scripts.emplace_back(new ChannelScript());
         modems.emplace_back(new ModemScript());
         int32_t handle = -1;
-        if (!openScripted(manager, scripts.back().get(), modems.back().get(), true, &handle) ||
+        if (!openScripted(manager, "SIU1", scripts.back().get(), modems.back().get(), true,
+                          &handle) ||
             handle != 0) {
             return 2;
         }
