@@ -97,7 +97,8 @@ ServiceManager::~ServiceManager()
             // The next service is closed all the same.
         }
     }
-    if (reapKeptServices()) {
+    freeEndedKept();
+    if (kept.empty() && !keptUnlisted) {
         freeLogLibrary();
     }
     closeHandle(&lock);
@@ -413,23 +414,6 @@ void ServiceManager::freeEndedKept()
     }
     kept.resize(running);
     releaseHandle(&lock);
-}
-
-// Stops the kept services' threads once more and deletes the services whose thread has finished
-// now; true when none is left running.
-bool ServiceManager::reapKeptServices()
-{
-    size_t running = 0;
-    for (const ServiceObjects& objects : kept) {
-        objects.client->stopThread();
-        if (objects.client->threadRunning()) {
-            kept[running++] = objects;
-        } else {
-            destroyService(objects);
-        }
-    }
-    kept.resize(running);
-    return kept.empty() && !keptUnlisted;
 }
 
 ResultCode ServiceManager::validateIndex(uint32_t index) const

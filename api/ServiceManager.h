@@ -41,7 +41,8 @@ public:
     // the log library loads from neither place the process ends with exit code 1.
     ServiceManager();
     // Closes every open service, each on its own so one that fails does not keep the others
-    // open, then frees the log library and closes lock.
+    // open, frees the kept services whose thread has ended (a thread still running is not waited
+    // for again), then frees the log library when no kept service is left, and closes lock.
     ~ServiceManager();
     ServiceManager(const ServiceManager&) = delete;
     ServiceManager& operator=(const ServiceManager&) = delete;
@@ -99,7 +100,6 @@ private:
     bool keepIfRunning(const ServiceObjects& objects);
     void destroyService(const ServiceObjects& objects);
     void freeEndedKept();
-    bool reapKeptServices();
 
     // Lock order: a slot's gate, then lock. Under lock a gate is taken only while its slot is not
     // busy, and it is given back in the hold of lock that ends the slot's busy state; so a thread
@@ -116,7 +116,7 @@ private:
     SemaphoreHandle gates[SERVICE_SLOT_COUNT];
     // Services closed while their background thread was still running: the thread goes on using
     // the Device, the Config, the Logger and the log library, so they stay until it has ended.
-    // Each open and each close frees those whose thread has ended by then.
+    // Each open, each close and the manager's end free those whose thread has ended by then.
     std::vector<ServiceObjects> kept;
     // Kept services that could not be listed (memory ran out) stay for the life of the process.
     bool keptUnlisted = false;

@@ -105,6 +105,14 @@ protected:
         EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "Thread finished"));
     }
 
+    // As releaseAndAwaitFinish, and then until the thread has ended: only then is a kept service
+    // freed.
+    void releaseAndAwaitEnd()
+    {
+        ASSERT_NO_FATAL_FAILURE(releaseAndAwaitFinish());
+        ASSERT_EQ(SUCCESS, waitHandleTimeout(device_->threadHandle(), WAIT_MS));
+    }
+
     int32_t handle_ = -1;
     ChannelScript script_;
     ModemScript modem_;
@@ -124,7 +132,7 @@ TEST_F(ManagerKeptThread, ACloseKeepsWhatTheThreadUsesAndTheUnloadFreesItOnceItH
     expectNoneFreed();
     EXPECT_EQ(1, pins) << "the thread runs on in the library's code";
 
-    ASSERT_NO_FATAL_FAILURE(releaseAndAwaitFinish());
+    ASSERT_NO_FATAL_FAILURE(releaseAndAwaitEnd());
     expectNoneFreed();
 
     manager_.reset();
@@ -172,8 +180,7 @@ protected:
         int32_t none = 0;
         EXPECT_EQ(ERR_MGR_INVALID_INDEX, manager_->deleteObject("SIU1", &none));
         expectNoneFreed();
-        ASSERT_NO_FATAL_FAILURE(releaseAndAwaitFinish());
-        ASSERT_EQ(SUCCESS, waitHandleTimeout(device_->threadHandle(), WAIT_MS));
+        ASSERT_NO_FATAL_FAILURE(releaseAndAwaitEnd());
         expectNoneFreed();
         EXPECT_EQ(0, script_.closes) << "the port of a running thread stays open";
     }
@@ -274,6 +281,63 @@ TEST_F(ManagerKeptThreadEnded, AnOpenOfItsNameReachesItsPortOnlyOnceTheKeptPortI
     EXPECT_EQ(expected, order.events());
     expectFreedAndClosed();
     EXPECT_EQ(SUCCESS, manager_->deleteObject("SIU1", &handle));
+}
+
+// SIU1 and SIU2 opened over scripted channels, their threads' reads held back once they run.
+class ManagerKeptThreads : public ManagerTest {
+protected:
+    static const int COUNT = 2;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ManagerTest::SetUp());
+        writeIni(ServiceIni("SIU1").text() + ServiceIni("SIU2").set("DevicePort", "COM2").text());
+        manager_->setLibraryPinner(countPin);
+        const char* names[COUNT] = {"SIU1", "SIU2"};
+        for (int index = 0; index < COUNT; ++index) {
+            int32_t handle = -1;
+            ASSERT_TRUE(openScripted(*manager_, names[index], &scripts_[index], &modems_[index],
+                                     true, &handle));
+            devices_[index] = manager_->slot(handle).client->device;
+        }
+    }
+
+    // The threads run to their end before the scripts they read go.
+    void TearDown() override
+    {
+        releaseAndAwaitFinish();
+        ManagerTest::TearDown();
+    }
+
+    void releaseAndAwaitFinish()
+    {
+        for (int index = 0; index < COUNT; ++index) {
+            modems_[index].releaseReads();
+            Device* device = devices_[index];
+            EXPECT_TRUE(!device || waitForFlag(device->finishedFlag(), WAIT_MS)) << index;
+        }
+    }
+
+    ChannelScript scripts_[COUNT];
+    ModemScript modems_[COUNT];
+    Device* devices_[COUNT] = {};
+};
+
+// Each close waits about 3 s for its thread; the unload then only asks whether the threads have
+// ended, so it takes about as long as its closes and no more.
+TEST_F(ManagerKeptThreads, AnUnloadWaitsForEachHeldThreadOnlyInItsClose)
+{
+    uint32_t start = getTickCount();
+    manager_.reset();
+    serviceManager = nullptr;
+    uint32_t took = getTickCount() - start;
+    std::vector<std::string> timeOuts(COUNT, "Thread did not finish");
+    EXPECT_EQ(timeOuts, messagesOf("WaitThreadFinished"));
+    EXPECT_GE(took, 5000u) << "the closes wait for their threads";
+    EXPECT_LT(took, 9500u) << "a thread is waited for twice";
+    releaseAndAwaitFinish();
+    // The manager's reference, which it could not give back while the threads ran.
+    EXPECT_EQ(SUCCESS, freeLogLibrary());
 }
 
 const int KEPT_ROUNDS = 6;
