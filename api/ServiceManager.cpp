@@ -97,7 +97,8 @@ ServiceManager::~ServiceManager()
             // The next service is closed all the same.
         }
     }
-    if (reapKeptServices()) {
+    freeEndedKept();
+    if (kept.empty() && !keptUnlisted) {
         freeLogLibrary();
     }
     closeHandle(&lock);
@@ -396,53 +397,23 @@ void ServiceManager::destroyService(const ServiceObjects& objects)
     destroyLogger(objects.log);
 }
 
-// Deletes, one at a time and without lock, each kept service whose thread has ended; one whose
-// thread still runs stays kept. Waits for nothing but lock: a thread is only asked whether it
-// has ended.
+// Deletes, under lock, each kept service whose thread has ended; one whose thread still runs
+// stays kept. An open that comes meanwhile waits for lock, so it reaches a port that a kept
+// service held only once that port is closed. Waits for nothing but lock: a thread is only asked
+// whether it has ended, and deleting a service whose thread has ended takes no other lock.
 void ServiceManager::freeEndedKept()
 {
-    ServiceObjects objects;
-    for (;;) {
-        waitHandle(&lock);
-        bool found = takeEndedKept(&objects);
-        releaseHandle(&lock);
-        if (!found) {
-            return;
-        }
-        destroyService(objects);
-    }
-}
-
-// With lock held: takes a kept service whose thread has ended off the kept list, into objects;
-// false when there is none.
-bool ServiceManager::takeEndedKept(ServiceObjects* objects)
-{
-    for (ServiceObjects& candidate : kept) {
-        if (candidate.client->threadEnded()) {
-            *objects = candidate;
-            candidate = kept.back();
-            kept.pop_back();
-            return true;
-        }
-    }
-    return false;
-}
-
-// Stops the kept services' threads once more and deletes the services whose thread has finished
-// now; true when none is left running.
-bool ServiceManager::reapKeptServices()
-{
+    waitHandle(&lock);
     size_t running = 0;
     for (const ServiceObjects& objects : kept) {
-        objects.client->stopThread();
-        if (objects.client->threadRunning()) {
-            kept[running++] = objects;
-        } else {
+        if (objects.client->threadEnded()) {
             destroyService(objects);
+        } else {
+            kept[running++] = objects;
         }
     }
     kept.resize(running);
-    return kept.empty() && !keptUnlisted;
+    releaseHandle(&lock);
 }
 
 ResultCode ServiceManager::validateIndex(uint32_t index) const

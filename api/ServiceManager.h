@@ -41,7 +41,8 @@ public:
     // the log library loads from neither place the process ends with exit code 1.
     ServiceManager();
     // Closes every open service, each on its own so one that fails does not keep the others
-    // open, then frees the log library and closes lock.
+    // open, frees the kept services whose thread has ended (a thread still running is not waited
+    // for again), then frees the log library when no kept service is left, and closes lock.
     ~ServiceManager();
     ServiceManager(const ServiceManager&) = delete;
     ServiceManager& operator=(const ServiceManager&) = delete;
@@ -99,13 +100,15 @@ private:
     bool keepIfRunning(const ServiceObjects& objects);
     void destroyService(const ServiceObjects& objects);
     void freeEndedKept();
-    bool takeEndedKept(ServiceObjects* objects);
-    bool reapKeptServices();
 
     // Lock order: a slot's gate, then lock. Under lock a gate is taken only while its slot is not
     // busy, and it is given back in the hold of lock that ends the slot's busy state; so a thread
     // holding lock never waits for a thread that holds a gate, except for an open passing it,
-    // which holds it for an instant and takes nothing meanwhile.
+    // which holds it for an instant and takes nothing meanwhile. Kept services whose thread has
+    // ended are deleted under lock, and the deletion takes no lock after it: it waits for no
+    // thread and only closes the handles of the port's and the log's semaphores, never waiting on
+    // them; what it waits for is the system's close of the port (and, should that fail, the
+    // serial layer's line on standard error).
     ServiceSlot slots[SERVICE_SLOT_COUNT];
     SemaphoreHandle lock;  // held while a service is opened and while a slot changes state
     // One per slot, held by the thread that opens or closes the slot's service exactly while the
@@ -113,7 +116,7 @@ private:
     SemaphoreHandle gates[SERVICE_SLOT_COUNT];
     // Services closed while their background thread was still running: the thread goes on using
     // the Device, the Config, the Logger and the log library, so they stay until it has ended.
-    // Each open and each close frees those whose thread has ended by then.
+    // Each open, each close and the manager's end free those whose thread has ended by then.
     std::vector<ServiceObjects> kept;
     // Kept services that could not be listed (memory ran out) stay for the life of the process.
     bool keptUnlisted = false;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "FailingNew.h"
@@ -31,13 +33,14 @@ ResultCode countPin()
     return SUCCESS;
 }
 
-// Opens SIU1 on the manager over the scripted channel and runs its CMD_OPEN; with hold, its
-// thread's reads are held back once it runs.
-testing::AssertionResult openScripted(ServiceManager& manager, ChannelScript* script,
-                                      ModemScript* modem, bool hold, int32_t* handle)
+// Opens the service on the manager over the scripted channel and runs its CMD_OPEN; with hold,
+// its thread's reads are held back once it runs.
+testing::AssertionResult openScripted(ServiceManager& manager, const char* name,
+                                      ChannelScript* script, ModemScript* modem, bool hold,
+                                      int32_t* handle)
 {
     bool alreadyOpened = false;
-    ResultCode opened = manager.newObject("SIU1", handle, &alreadyOpened);
+    ResultCode opened = manager.newObject(name, handle, &alreadyOpened);
     if (opened != SUCCESS) {
         return testing::AssertionFailure() << "newObject gave " << opened;
     }
@@ -66,7 +69,7 @@ protected:
         writeIni(ServiceIni("SIU1").text());
         pins = 0;
         manager_->setLibraryPinner(countPin);
-        ASSERT_TRUE(openScripted(*manager_, &script_, &modem_, hold, &handle_));
+        ASSERT_TRUE(openScripted(*manager_, "SIU1", &script_, &modem_, hold, &handle_));
         const ServiceSlot& slot = manager_->slot(handle_);
         device_ = slot.client->device;
         config_ = slot.config;
@@ -102,6 +105,14 @@ protected:
         EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "Thread finished"));
     }
 
+    // As releaseAndAwaitFinish, and then until the thread has ended: only then is a kept service
+    // freed.
+    void releaseAndAwaitEnd()
+    {
+        ASSERT_NO_FATAL_FAILURE(releaseAndAwaitFinish());
+        ASSERT_EQ(SUCCESS, waitHandleTimeout(device_->threadHandle(), WAIT_MS));
+    }
+
     int32_t handle_ = -1;
     ChannelScript script_;
     ModemScript modem_;
@@ -121,7 +132,7 @@ TEST_F(ManagerKeptThread, ACloseKeepsWhatTheThreadUsesAndTheUnloadFreesItOnceItH
     expectNoneFreed();
     EXPECT_EQ(1, pins) << "the thread runs on in the library's code";
 
-    ASSERT_NO_FATAL_FAILURE(releaseAndAwaitFinish());
+    ASSERT_NO_FATAL_FAILURE(releaseAndAwaitEnd());
     expectNoneFreed();
 
     manager_.reset();
@@ -169,8 +180,7 @@ protected:
         int32_t none = 0;
         EXPECT_EQ(ERR_MGR_INVALID_INDEX, manager_->deleteObject("SIU1", &none));
         expectNoneFreed();
-        ASSERT_NO_FATAL_FAILURE(releaseAndAwaitFinish());
-        ASSERT_EQ(SUCCESS, waitHandleTimeout(device_->threadHandle(), WAIT_MS));
+        ASSERT_NO_FATAL_FAILURE(releaseAndAwaitEnd());
         expectNoneFreed();
         EXPECT_EQ(0, script_.closes) << "the port of a running thread stays open";
     }
@@ -189,7 +199,7 @@ TEST_F(ManagerKeptThreadEnded, TheNextOpenFreesItAndOpensTheNameOnANewChannel)
     ChannelScript again;
     ModemScript againModem;
     int32_t handle = -1;
-    ASSERT_TRUE(openScripted(*manager_, &again, &againModem, false, &handle));
+    ASSERT_TRUE(openScripted(*manager_, "SIU1", &again, &againModem, false, &handle));
     expectFreedAndClosed();
     EXPECT_EQ(0, handle);
     EXPECT_EQ(1, again.opens);
@@ -204,6 +214,130 @@ TEST_F(ManagerKeptThreadEnded, TheNextCloseFreesItEvenOfNoOpenService)
     int32_t none = 0;
     EXPECT_EQ(ERR_MGR_INVALID_INDEX, manager_->deleteObject("SIU1", &none));
     expectFreedAndClosed();
+}
+
+// What the threads of a test did, in the order they did it.
+class EventOrder {
+public:
+    void add(const std::string& event)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        events_.push_back(event);
+    }
+    std::vector<std::string> events() const
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return events_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> events_;
+};
+
+// How long an open of SIU1 is given to reach its port while the kept port's close is held: far
+// more than an open over a scripted channel takes.
+const int REACH_PORT_MS = 2000;
+
+TEST_F(ManagerKeptThreadEnded, AnOpenOfItsNameReachesItsPortOnlyOnceTheKeptPortIsClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(keepUntilTheThreadHasEnded());
+    writeIni(ServiceIni("SIU1").text() +
+             ServiceIni("SIU2").set("DevicePort", "COM99").set("LogGenerate", "NO").text());
+    EventOrder order;
+    std::atomic<bool> closing{false};
+    std::atomic<bool> letClose{false};
+    script_.onClose = [&] {
+        closing = true;
+        waitForFlag(letClose, WAIT_MS);
+        order.add("kept port closed");
+    };
+    ChannelScript again;
+    ModemScript againModem;
+    std::atomic<bool> reached{false};
+    again.onOpen = [&] {
+        order.add("port opened again");
+        reached = true;
+    };
+    // An open of another name frees the kept service and is held in the close of its port.
+    std::thread freeing([&] {
+        int32_t other = -1;
+        bool alreadyOpened = false;
+        manager_->newObject("SIU2", &other, &alreadyOpened);
+    });
+    bool heldInClose = waitForFlag(closing, WAIT_MS);
+    int32_t handle = -1;
+    testing::AssertionResult reopened = testing::AssertionFailure();
+    std::thread reopening([&] {
+        reopened = openScripted(*manager_, "SIU1", &again, &againModem, false, &handle);
+    });
+    waitForFlag(reached, REACH_PORT_MS);
+    letClose = true;
+    freeing.join();
+    reopening.join();
+    EXPECT_TRUE(heldInClose) << "the open of SIU2 never closed the kept port";
+    EXPECT_TRUE(reopened);
+    std::vector<std::string> expected = {"kept port closed", "port opened again"};
+    EXPECT_EQ(expected, order.events());
+    expectFreedAndClosed();
+    EXPECT_EQ(SUCCESS, manager_->deleteObject("SIU1", &handle));
+}
+
+// SIU1 and SIU2 opened over scripted channels, their threads' reads held back once they run.
+class ManagerKeptThreads : public ManagerTest {
+protected:
+    static const int COUNT = 2;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ManagerTest::SetUp());
+        writeIni(ServiceIni("SIU1").text() + ServiceIni("SIU2").set("DevicePort", "COM2").text());
+        manager_->setLibraryPinner(countPin);
+        const char* names[COUNT] = {"SIU1", "SIU2"};
+        for (int index = 0; index < COUNT; ++index) {
+            int32_t handle = -1;
+            ASSERT_TRUE(openScripted(*manager_, names[index], &scripts_[index], &modems_[index],
+                                     true, &handle));
+            devices_[index] = manager_->slot(handle).client->device;
+        }
+    }
+
+    // The threads run to their end before the scripts they read go.
+    void TearDown() override
+    {
+        releaseAndAwaitFinish();
+        ManagerTest::TearDown();
+    }
+
+    void releaseAndAwaitFinish()
+    {
+        for (int index = 0; index < COUNT; ++index) {
+            modems_[index].releaseReads();
+            Device* device = devices_[index];
+            EXPECT_TRUE(!device || waitForFlag(device->finishedFlag(), WAIT_MS)) << index;
+        }
+    }
+
+    ChannelScript scripts_[COUNT];
+    ModemScript modems_[COUNT];
+    Device* devices_[COUNT] = {};
+};
+
+// Each close waits about 3 s for its thread; the unload then only asks whether the threads have
+// ended, so it takes about as long as its closes and no more.
+TEST_F(ManagerKeptThreads, AnUnloadWaitsForEachHeldThreadOnlyInItsClose)
+{
+    uint32_t start = getTickCount();
+    manager_.reset();
+    serviceManager = nullptr;
+    uint32_t took = getTickCount() - start;
+    std::vector<std::string> timeOuts(COUNT, "Thread did not finish");
+    EXPECT_EQ(timeOuts, messagesOf("WaitThreadFinished"));
+    EXPECT_GE(took, 5000u) << "the closes wait for their threads";
+    EXPECT_LT(took, 9500u) << "a thread is waited for twice";
+    releaseAndAwaitFinish();
+    // The manager's reference, which it could not give back while the threads ran.
+    EXPECT_EQ(SUCCESS, freeLogLibrary());
 }
 
 const int KEPT_ROUNDS = 6;
@@ -227,7 +361,8 @@ VARKO_CHILD_ROUTINE(closeKeptWhileOtherNamesOpen)
         scripts.emplace_back(new ChannelScript());
         modems.emplace_back(new ModemScript());
         int32_t handle = -1;
-        if (!openScripted(manager, scripts.back().get(), modems.back().get(), true, &handle) ||
+        if (!openScripted(manager, "SIU1", scripts.back().get(), modems.back().get(), true,
+                          &handle) ||
             handle != 0) {
             return 2;
         }

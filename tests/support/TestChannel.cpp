@@ -17,12 +17,18 @@ ResultCode TestChannel::open(const SerialConfig* cfg)
         script_->settingsAtOpen = *cfg;
         script_->portAtOpen = cfg->port ? cfg->port : "";
     }
+    if (script_->onOpen) {
+        script_->onOpen();
+    }
     return script_->openResult;
 }
 
 ResultCode TestChannel::close()
 {
     ++script_->closes;
+    if (script_->onClose) {
+        script_->onClose();
+    }
     return script_->closeResult;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct ChannelScript {
     std::deque<int32_t> writeResults;
     uint8_t modemLines = 0;
     ResultCode modemResult = SUCCESS;
+    // Called by each open and each close after it was counted, just before it returns; a test
+    // holds a close up here, or notes when an open came.
+    std::function<void()> onOpen;
+    std::function<void()> onClose;
 
     // What the channel was asked to do.
     int opens = 0;
