@@ -1,6 +1,8 @@
 // A kept log file: opening it with the folders on the way, and the one write of each entry.
 #include "LogFile.h"
 
+#include <cstring>
+
 namespace {
 
 // Another program may hold the file for a moment without sharing it (a viewer, a rotation, a
@@ -26,7 +28,7 @@ bool openRefusedForNow(DWORD error)
 
 // Opens a file for appending only, so that every write lands at its end whoever else writes it,
 // for reading its attributes, by which its writers' turn is named, and for reading its last byte
-// after a take-over of the turn.
+// before the first entry and after a take-over of the turn.
 HANDLE openForAppending(const std::string& fileName)
 {
     for (int attempt = 1;; ++attempt) {
@@ -78,6 +80,7 @@ bool LogFile::open()
         return false;
     }
     turn_.open(handle_);
+    unwritten_ = true;
     return true;
 }
 
@@ -96,6 +99,8 @@ bool LogFile::writeOnce(const std::string& entry)
 }
 
 // Writes the entry with one call, in the writers' turn. An entry too long for one call is refused.
+// The first entry through a handle just opened, and an entry in a turn taken over, first end the
+// line that the file may end in.
 bool LogFile::writeWhole(const std::string& entry)
 {
     DWORD size = static_cast<DWORD>(entry.size());
@@ -103,9 +108,10 @@ bool LogFile::writeWhole(const std::string& entry)
         return false;
     }
     bool turn = turn_.take();
-    if (turn && turn_.tookOver()) {
+    if (turn && (unwritten_ || turn_.tookOver())) {
         endPartialLine();
     }
+    unwritten_ = false;
     DWORD written = 0;
     bool whole = WriteFile(handle_, entry.data(), size, &written, nullptr) && written == size;
     if (turn) {
@@ -114,9 +120,12 @@ bool LogFile::writeWhole(const std::string& entry)
     return whole;
 }
 
-// In a turn taken over from a holder that ended or hung in the middle of its entry: ends the
-// partial line that it may have left, so that the next entry starts a line of its own. The
-// partial bytes stay as they are, the only record of that entry. Only a take-over costs this.
+// Ends the partial line that a writer may have left at the end of the file, so that the next
+// entry starts a line of its own: a holder of the turn that ended or hung in the middle of its
+// entry, whether this writer took the turn over or found it free because the holder's process was
+// the last to have the file open, or a write of this library cut short (a full disk). The partial
+// bytes stay as they are, the only record of that entry; a line that ends in a lone CR gets its
+// LF. It costs a look at the last byte once per open and once per take-over, not once per entry.
 void LogFile::endPartialLine()
 {
     LARGE_INTEGER size;
@@ -129,7 +138,8 @@ void LogFile::endPartialLine()
     char byte = 0;
     DWORD read = 0;
     if (ReadFile(handle_, &byte, 1, &read, &last) && read == 1 && byte != '\n') {
+        const char* lineEnd = byte == '\r' ? "\n" : "\r\n";
         DWORD written = 0;
-        WriteFile(handle_, "\r\n", 2, &written, nullptr);
+        WriteFile(handle_, lineEnd, static_cast<DWORD>(strlen(lineEnd)), &written, nullptr);
     }
 }
