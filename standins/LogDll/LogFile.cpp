@@ -27,13 +27,12 @@ bool openRefusedForNow(DWORD error)
 }
 
 // Opens a file for appending only, so that every write lands at its end whoever else writes it,
-// for reading its attributes, by which its writers' turn is named, and for reading its last byte
-// before the first entry and after a take-over of the turn.
+// and for reading its attributes, by which its writers' turn is named. It asks for nothing more:
+// a program that holds the file sharing writing but not reading lets it in, and is let in.
 HANDLE openForAppending(const std::string& fileName)
 {
     for (int attempt = 1;; ++attempt) {
-        HANDLE file = CreateFileA(fileName.c_str(),
-                                  FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_READ_DATA,
+        HANDLE file = CreateFileA(fileName.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || attempt == OPEN_TRIES ||
@@ -42,6 +41,32 @@ HANDLE openForAppending(const std::string& fileName)
         }
         Sleep(OPEN_RETRY_MILLISECONDS);
     }
+}
+
+// Reads the last byte of a file through a handle of its own, open for that moment only, so that
+// the kept handle needs no read access. It shares reading and writing, as every writer of the file
+// needs; no handle of the file can have delete access beside a kept one, which does not share
+// deletion, so it need not share that. False when the file is empty, or cannot be read so (a
+// program holds it without sharing reading).
+bool readLastByte(const std::string& fileName, char* byte)
+{
+    HANDLE file = CreateFileA(fileName.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    LARGE_INTEGER size;
+    bool read = false;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        OVERLAPPED last = {};
+        last.Offset = static_cast<DWORD>(size.QuadPart - 1);
+        last.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
+        DWORD count = 0;
+        read = ReadFile(file, byte, 1, &count, &last) && count == 1;
+    }
+    CloseHandle(file);
+    return read;
 }
 
 }  // namespace
@@ -125,19 +150,12 @@ bool LogFile::writeWhole(const std::string& entry)
 // entry, whether this writer took the turn over or found it free because the holder's process was
 // the last to have the file open, or a write of this library cut short (a full disk). The partial
 // bytes stay as they are, the only record of that entry; a line that ends in a lone CR gets its
-// LF. It costs a look at the last byte once per open and once per take-over, not once per entry.
+// LF. It costs a look at the last byte once per open and once per take-over, not once per entry;
+// when the byte cannot be read, the entry is written without the look.
 void LogFile::endPartialLine()
 {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size) || size.QuadPart == 0) {
-        return;
-    }
-    OVERLAPPED last = {};
-    last.Offset = static_cast<DWORD>(size.QuadPart - 1);
-    last.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
     char byte = 0;
-    DWORD read = 0;
-    if (ReadFile(handle_, &byte, 1, &read, &last) && read == 1 && byte != '\n') {
+    if (readLastByte(name_, &byte) && byte != '\n') {
         const char* lineEnd = byte == '\r' ? "\n" : "\r\n";
         DWORD written = 0;
         WriteFile(handle_, lineEnd, static_cast<DWORD>(strlen(lineEnd)), &written, nullptr);

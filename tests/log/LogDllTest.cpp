@@ -1081,4 +1081,30 @@ TEST_F(StandInLog, RetryAfterAWriteCutShortStartsALineOfItsOwn)
     EXPECT_TRUE(std::regex_match(lines[2], std::regex(whole))) << lines[2].substr(0, 80);
 }
 
+// A program that holds the log open for writing and shares only writing with others: every
+// entry is still written beside it, whether it opened the file before the library or after.
+TEST_F(StandInLog, ProgramSharingOnlyWritingDoesNotShutTheLibraryOut)
+{
+    const int entries = 5;
+    for (bool libraryFirst : {false, true}) {
+        SCOPED_TRACE(libraryFirst ? "library first" : "program first");
+        const char* name = libraryFirst ? "LibraryFirst" : "ProgramFirst";
+        int failed = 0;
+        if (libraryFirst) {
+            failed += add_(folder_.c_str(), name, 5, "m", "c", "before") != 0;
+        }
+        HANDLE program = CreateFileA(logFile(name).c_str(), GENERIC_WRITE, FILE_SHARE_WRITE,
+                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, program) << "error " << GetLastError();
+        for (int i = 0; i < entries; ++i) {
+            failed += add_(folder_.c_str(), name, 5, "m", "c", std::to_string(i).c_str()) != 0;
+        }
+        CloseHandle(program);
+        EXPECT_EQ(0, failed);
+        std::vector<std::string> lines = linesOfLog(name);
+        ASSERT_EQ(static_cast<size_t>(entries + (libraryFirst ? 1 : 0)), lines.size());
+        EXPECT_EQ(" INF m c " + std::to_string(entries - 1), lines.back().substr(23));
+    }
+}
+
 }  // namespace
