@@ -1107,4 +1107,40 @@ TEST_F(StandInLog, ProgramSharingOnlyWritingDoesNotShutTheLibraryOut)
     }
 }
 
+// Entries longer than a string of the library's runtime can hold, 2^30 - 1 bytes on i686: the
+// call gives -1, as for an entry that memory cannot hold, writes nothing, and the process goes on.
+TEST_F(StandInLog, EntryTooLongForAStringGivesMinusOne)
+{
+    if (sizeof(std::string::size_type) > 4) {
+        GTEST_SKIP() << "a string of the 64-bit runtime holds far more than a test can allocate: "
+                        "the limit is reached in the i686 build only";
+    }
+    const size_t megabyte = 1 << 20;
+    struct Case {
+        const char* label;
+        size_t size;
+        bool dump;         // a logBuffer of the text; else an add
+        bool everyField;   // the text as module, context and message; else as message only
+    };
+    const Case cases[] = {{"add, a message of 1030 MB", 1030 * megabyte, false, false},
+                          {"add, 400 MB as module, context and message", 400 * megabyte, false,
+                           true},
+                          {"logBuffer, a dump of 230 MB", 230 * megabyte, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Longer than a string of the test's own runtime holds, too.
+        std::vector<char> text(c.size + 1, 'h');
+        text.back() = '\0';
+        const char* field = c.everyField ? text.data() : "m";
+        int result = c.dump ? logBuffer_(folder_.c_str(), "Huge", 7, "m", "f", "DATA:",
+                                         text.data(), static_cast<int>(c.size))
+                            : add_(folder_.c_str(), "Huge", 5, field, field, text.data());
+        EXPECT_EQ(-1, result);
+    }
+    ASSERT_EQ(0, add_(folder_.c_str(), "Huge", 5, "m", "c", "after"));
+    std::vector<std::string> lines = linesOfLog("Huge");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(" INF m c after", lines[0].substr(23));
+}
+
 }  // namespace
