@@ -1028,45 +1028,57 @@ bool waitForSize(const std::string& path, long long size, DWORD milliseconds)
     return true;
 }
 
-// A write cut short by a limit on the file's size (as on a full disk) leaves part of its entry;
-// the handle is closed, and the entry written again whole through the file opened again. Here the
-// test takes the turn between the two, so that the retry waits for it, and lifts the limit before
-// it gives the turn back: the retry must start a line of its own after the partial one.
+// One round of the next test: runs writeAcrossTheLimit in a child whose files may not grow past
+// SHORT_WRITE_LIMIT, takes the turn of its log in the folder given once the child's second entry
+// was cut short there, lifts the child's limit while it holds the turn, and gives the turn back.
+// The child's exit code in *exitCode: 0 when its retry waited for this turn, 3 when it came first.
+void crossTheLimitInATurnOfTheTest(const std::string& folder, const std::string& token,
+                                   int* exitCode)
+{
+    std::string path = logFileOf(folder, ACROSS_LOG);
+    RawWriter turn(path);
+    ASSERT_TRUE(turn.opened());
+    std::thread child([&] {
+        *exitCode = runChildWithFileSizeLimit("writeAcrossTheLimit", {folder, token},
+                                              SHORT_WRITE_LIMIT, CROWD_WAIT_MILLISECONDS);
+    });
+    bool cutShort = waitForSize(path, SHORT_WRITE_LIMIT, CROWD_WAIT_MILLISECONDS);
+    bool taken = cutShort && turn.take();
+    DWORD held = GetTickCount();
+    std::string done = folder + "lifted.done";
+    bool lifted = taken && runUnixScript("for p in $(pgrep -f " + token +
+                                             "); do prlimit --pid $p --fsize=unlimited; done;"
+                                             " touch '" + unixPathOf(done) + "'",
+                                         done, CROWD_WAIT_MILLISECONDS);
+    held = GetTickCount() - held;
+    if (taken) {
+        turn.give();
+    }
+    child.join();
+    ASSERT_TRUE(cutShort) << "the child's entry did not reach the limit";
+    ASSERT_TRUE(lifted);
+    ASSERT_LT(held, ACROSS_HOLD_MILLISECONDS);
+}
+
+// A write cut short by a limit on the file's size (as on a full disk) leaves the start of its
+// entry; the handle is closed, and the entry written again whole through the file opened again.
+// Here the test takes the turn between the two, so that the retry waits for it, and lifts the
+// limit before it gives the turn back: the retry must start a line of its own after the partial
+// one. A round in which the child's retry came first, and failed at the limit, is run again.
 TEST_F(StandInLog, RetryAfterAWriteCutShortStartsALineOfItsOwn)
 {
     int exitCode = -1;
     std::string folder;
     DWORD start = GetTickCount();
-    for (int round = 0;
-         exitCode != 0 && round < ACROSS_ROUNDS && GetTickCount() - start < ACROSS_TEST_MILLISECONDS;
+    for (int round = 0; exitCode != 0 && round < ACROSS_ROUNDS &&
+                        GetTickCount() - start < ACROSS_TEST_MILLISECONDS;
          ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
         folder = folder_ + "round" + std::to_string(round) + "\\";
         ASSERT_TRUE(makeDirectories(folder));
-        std::string path = logFileOf(folder, ACROSS_LOG);
-        RawWriter turn(path);
-        ASSERT_TRUE(turn.opened());
         std::string token = "VarkoAcross" + std::to_string(GetCurrentProcessId()) + "r" +
                             std::to_string(round);
-        std::thread child([&] {
-            exitCode = runChildWithFileSizeLimit("writeAcrossTheLimit", {folder, token},
-                                                 SHORT_WRITE_LIMIT, CROWD_WAIT_MILLISECONDS);
-        });
-        bool cutShort = waitForSize(path, SHORT_WRITE_LIMIT, CROWD_WAIT_MILLISECONDS);
-        bool taken = cutShort && turn.take();
-        DWORD held = GetTickCount();
-        std::string done = folder + "lifted.done";
-        bool lifted = taken && runUnixScript("for p in $(pgrep -f " + token +
-                                                 "); do prlimit --pid $p --fsize=unlimited; done;"
-                                                 " touch '" + unixPathOf(done) + "'",
-                                             done, CROWD_WAIT_MILLISECONDS);
-        held = GetTickCount() - held;
-        if (taken) {
-            turn.give();
-        }
-        child.join();
-        ASSERT_TRUE(cutShort) << "round " << round << ": the child's entry did not reach the limit";
-        ASSERT_TRUE(lifted) << "round " << round;
-        ASSERT_LT(held, ACROSS_HOLD_MILLISECONDS) << "round " << round;
+        ASSERT_NO_FATAL_FAILURE(crossTheLimitInATurnOfTheTest(folder, token, &exitCode));
     }
     ASSERT_EQ(0, exitCode) << "no round in which the retry waited for the test's turn";
 
@@ -1074,10 +1086,10 @@ TEST_F(StandInLog, RetryAfterAWriteCutShortStartsALineOfItsOwn)
     ASSERT_EQ(3u, lines.size());
     std::string entry = std::string("^") + STAMP + " INF child c ";
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(entry + "first$"))) << lines[0];
-    std::string whole = entry + std::string(ACROSS_MESSAGE_SIZE, 's') + "$";
     EXPECT_EQ(SHORT_WRITE_LIMIT, static_cast<long>(lines[0].size() + 2 + lines[1].size()))
         << "the partial line is what the write cut short left";
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(entry + "s+$"))) << lines[1].substr(0, 80);
+    std::string whole = entry + std::string(ACROSS_MESSAGE_SIZE, 's') + "$";
     EXPECT_TRUE(std::regex_match(lines[2], std::regex(whole))) << lines[2].substr(0, 80);
 }
 
