@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <new>
 #include <string>
 
 #include "LogFiles.h"
@@ -146,7 +145,9 @@ void putDump(std::string& entry, const unsigned char* bytes, int length)
 }
 
 // Formats one entry, its header and then what compose adds, and appends it to today's file of the
-// log; -1 when it cannot be formatted or not be written whole.
+// log; -1 when it cannot be formatted or not be written whole. No exception leaves the library:
+// an entry that memory cannot hold (std::bad_alloc) and one longer than a string can be (on i686,
+// std::length_error past 2^30 - 1 bytes) are lost alike.
 template <typename Compose>
 int writeEntry(const char* logPath, const char* logName, int level, const char* module,
                Compose compose)
@@ -157,7 +158,7 @@ int writeEntry(const char* logPath, const char* logName, int level, const char* 
         putHeader(entry, now, level, module);
         compose(entry);
         return appendToLog(logPath, logName, now, entry);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return -1;
     }
 }

@@ -1,6 +1,8 @@
 // A kept log file: opening it with the folders on the way, and the one write of each entry.
 #include "LogFile.h"
 
+#include <cstring>
+
 namespace {
 
 // Another program may hold the file for a moment without sharing it (a viewer, a rotation, a
@@ -25,13 +27,12 @@ bool openRefusedForNow(DWORD error)
 }
 
 // Opens a file for appending only, so that every write lands at its end whoever else writes it,
-// for reading its attributes, by which its writers' turn is named, and for reading its last byte
-// after a take-over of the turn.
+// and for reading its attributes, by which its writers' turn is named. It asks for nothing more:
+// a program that holds the file sharing writing but not reading lets it in, and is let in.
 HANDLE openForAppending(const std::string& fileName)
 {
     for (int attempt = 1;; ++attempt) {
-        HANDLE file = CreateFileA(fileName.c_str(),
-                                  FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_READ_DATA,
+        HANDLE file = CreateFileA(fileName.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || attempt == OPEN_TRIES ||
@@ -40,6 +41,32 @@ HANDLE openForAppending(const std::string& fileName)
         }
         Sleep(OPEN_RETRY_MILLISECONDS);
     }
+}
+
+// Reads the last byte of a file through a handle of its own, open for that moment only, so that
+// the kept handle needs no read access. It shares reading and writing, as every writer of the file
+// needs; no handle of the file can have delete access beside a kept one, which does not share
+// deletion, so it need not share that. False when the file is empty, or cannot be read so (a
+// program holds it without sharing reading).
+bool readLastByte(const std::string& fileName, char* byte)
+{
+    HANDLE file = CreateFileA(fileName.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    LARGE_INTEGER size;
+    bool read = false;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        OVERLAPPED last = {};
+        last.Offset = static_cast<DWORD>(size.QuadPart - 1);
+        last.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
+        DWORD count = 0;
+        read = ReadFile(file, byte, 1, &count, &last) && count == 1;
+    }
+    CloseHandle(file);
+    return read;
 }
 
 }  // namespace
@@ -78,6 +105,7 @@ bool LogFile::open()
         return false;
     }
     turn_.open(handle_);
+    unwritten_ = true;
     return true;
 }
 
@@ -96,6 +124,8 @@ bool LogFile::writeOnce(const std::string& entry)
 }
 
 // Writes the entry with one call, in the writers' turn. An entry too long for one call is refused.
+// The first entry through a handle just opened, and an entry in a turn taken over, first end the
+// line that the file may end in.
 bool LogFile::writeWhole(const std::string& entry)
 {
     DWORD size = static_cast<DWORD>(entry.size());
@@ -103,9 +133,10 @@ bool LogFile::writeWhole(const std::string& entry)
         return false;
     }
     bool turn = turn_.take();
-    if (turn && turn_.tookOver()) {
+    if (turn && (unwritten_ || turn_.tookOver())) {
         endPartialLine();
     }
+    unwritten_ = false;
     DWORD written = 0;
     bool whole = WriteFile(handle_, entry.data(), size, &written, nullptr) && written == size;
     if (turn) {
@@ -114,22 +145,19 @@ bool LogFile::writeWhole(const std::string& entry)
     return whole;
 }
 
-// In a turn taken over from a holder that ended or hung in the middle of its entry: ends the
-// partial line that it may have left, so that the next entry starts a line of its own. The
-// partial bytes stay as they are, the only record of that entry. Only a take-over costs this.
+// Ends the partial line that a writer may have left at the end of the file, so that the next
+// entry starts a line of its own: a holder of the turn that ended or hung in the middle of its
+// entry, whether this writer took the turn over or found it free because the holder's process was
+// the last to have the file open, or a write of this library cut short (a full disk). The partial
+// bytes stay as they are, the only record of that entry; a line that ends in a lone CR gets its
+// LF. It costs a look at the last byte once per open and once per take-over, not once per entry;
+// when the byte cannot be read, the entry is written without the look.
 void LogFile::endPartialLine()
 {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size) || size.QuadPart == 0) {
-        return;
-    }
-    OVERLAPPED last = {};
-    last.Offset = static_cast<DWORD>(size.QuadPart - 1);
-    last.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
     char byte = 0;
-    DWORD read = 0;
-    if (ReadFile(handle_, &byte, 1, &read, &last) && read == 1 && byte != '\n') {
+    if (readLastByte(name_, &byte) && byte != '\n') {
+        const char* lineEnd = byte == '\r' ? "\n" : "\r\n";
         DWORD written = 0;
-        WriteFile(handle_, "\r\n", 2, &written, nullptr);
+        WriteFile(handle_, lineEnd, static_cast<DWORD>(strlen(lineEnd)), &written, nullptr);
     }
 }

@@ -24,7 +24,9 @@ public:
     // Appends entry with one write, opening the file when it is not open. A write that fails on
     // the handle kept from before (the file was removed or cut off behind the library's back, the
     // disk is full) closes it; the file is then opened again once and the entry written there.
-    // False when the entry is not written whole; the file is closed then.
+    // The first entry through a handle just opened, like an entry in a turn taken over, starts
+    // a line of its own: a partial last line that a writer left is ended first. False when the
+    // entry is not written whole; the file is closed then.
     bool append(const std::string& entry);
     void close();
 
@@ -36,5 +38,6 @@ private:
 
     std::string name_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool unwritten_ = false;  // no entry has gone through the handle since it was opened
     WriterTurn turn_;
 };

@@ -2,7 +2,6 @@
 #include "LogFiles.h"
 
 #include <algorithm>
-#include <new>
 
 LogFiles::LogFiles()
 {
@@ -21,8 +20,9 @@ bool LogFiles::append(const std::string& fileName, int day, const std::string& e
     bool written = false;
     try {
         written = fileNamed(fileName, day).append(entry);
-    } catch (const std::bad_alloc&) {
-        // out of memory for a file name: the entry is lost
+    } catch (...) {
+        // no room for a file name: the entry is lost. Nothing thrown here may pass the lock's
+        // release, or the next call would wait for it for good.
     }
     LeaveCriticalSection(&lock_);
     return written;

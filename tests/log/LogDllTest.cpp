@@ -881,27 +881,41 @@ TEST_F(StandInLog, WritersQueuedBehindALongHoldLoseAndMixNoEntry)
 const char* const PARTIAL_ENTRY = "2026-12-16 10:00:00.000 INF child c the start of an ent";
 const DWORD PARTIAL_WAIT_MILLISECONDS = 10000;
 
-// Arguments: the log file, and the bytes to write. Writes them in the file's writers' turn and
-// ends with the turn still held, as a writer ended in the middle of its entry does.
+const char* const TERMINATED = "terminated";
+
+// Arguments: the log file, the bytes to write, and TERMINATED or nothing. Writes them in the
+// file's writers' turn and ends with the turn still held, as a writer ended in the middle of its
+// entry does: by returning, or terminated on the spot, its handles left for the system to close.
 VARKO_CHILD_ROUTINE(endInTheMiddleOfAnEntry)
 {
-    if (argc != 2) {
+    bool terminated = argc == 3 && strcmp(argv[2], TERMINATED) == 0;
+    if (argc != 2 && !terminated) {
         return 2;
     }
     RawWriter writer(argv[0]);
-    return writer.take() && writer.write(argv[1]) ? 0 : 3;
+    if (!writer.take() || !writer.write(argv[1])) {
+        return 3;
+    }
+    if (terminated) {
+        TerminateProcess(GetCurrentProcess(), 0);
+    }
+    return 0;
 }
 
 // The turn taken over from a writer that has ended, or that hangs, after it wrote part of an
 // entry: the next entry starts a line of its own, after the partial line, which stays as it was;
-// a take-over from a holder that wrote nothing adds no line.
+// a take-over from a holder that wrote nothing adds no line, and a partial line that ends in a lone
+// CR gets its LF only.
 TEST_F(StandInLog, AnEntryAfterATakeOverStartsALineOfItsOwn)
 {
     struct Case {
         bool ended;  // the holder's process has ended; else it hangs in this process
         std::string partial;
     };
-    const Case cases[] = {{true, PARTIAL_ENTRY}, {false, PARTIAL_ENTRY}, {false, ""}};
+    const Case cases[] = {{true, PARTIAL_ENTRY},
+                          {false, PARTIAL_ENTRY},
+                          {false, ""},
+                          {false, std::string(PARTIAL_ENTRY) + "\r"}};
     int number = 0;
     for (const Case& c : cases) {
         std::string name = "Partial" + std::to_string(++number);
@@ -925,10 +939,220 @@ TEST_F(StandInLog, AnEntryAfterATakeOverStartsALineOfItsOwn)
         std::string entry = std::string("^") + STAMP + " INF parent c ";
         EXPECT_TRUE(std::regex_match(lines.front(), std::regex(entry + "before$"))) << lines[0];
         if (!c.partial.empty()) {
-            EXPECT_EQ(c.partial, lines[1]);
+            EXPECT_EQ(PARTIAL_ENTRY, lines[1]) << "a lone CR at its end gets its LF only";
         }
         EXPECT_TRUE(std::regex_match(lines.back(), std::regex(entry + "after$"))) << lines.back();
     }
+}
+
+// A writer that was the only one to have the log open ended in the middle of an entry: its turn
+// went with it, and a process started after it finds the turn free, not one to take over. Its
+// first entry still starts a line of its own after the partial one, which stays as it was; a
+// partial line that ends in a lone CR gets its LF only, and a whole last line gets nothing.
+TEST(StandInLogAfterAnEndedWriter, FirstEntryOfTheNextProcessStartsALineOfItsOwn)
+{
+    struct Case {
+        const char* label;
+        std::string written;  // what the ended writer left at the end of the file
+        bool terminated;      // terminated on the spot; else its routine returned
+    };
+    const std::string partial = PARTIAL_ENTRY;
+    const Case cases[] = {{"partial line, writer returned", partial, false},
+                          {"partial line, writer terminated", partial, true},
+                          {"partial line ending in CR", partial + "\r", false},
+                          {"whole line", partial + "\r\n", false}};
+    std::string folder = makeScratchDirectory("logdll-first");
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string name = "First" + std::to_string(++number);
+        std::string path = logFileOf(folder, name);
+        {
+            ChildProcess child;
+            std::vector<std::string> arguments = {path, c.written};
+            if (c.terminated) {
+                arguments.push_back(TERMINATED);
+            }
+            ASSERT_TRUE(child.start("endInTheMiddleOfAnEntry", arguments));
+            ASSERT_EQ(0, child.wait(PARTIAL_WAIT_MILLISECONDS));
+        }
+        StandInLibrary library;  // loaded once no process has the file open
+        ASSERT_TRUE(library.loaded());
+        ASSERT_EQ(0, library.add(folder.c_str(), name.c_str(), 5, "parent", "c", "after"));
+        library.unload();
+
+        std::vector<std::string> lines = linesOf(readTextFile(path));
+        ASSERT_EQ(2u, lines.size());
+        EXPECT_EQ(partial, lines[0]);
+        EXPECT_TRUE(std::regex_match(lines[1],
+                                     std::regex(std::string("^") + STAMP + " INF parent c after$")))
+            << lines[1];
+    }
+}
+
+// The largest file that the child writing across it may write while the limit stands, and the
+// size of the message that it writes second: its entry crosses the limit, so that its first write
+// is cut short.
+const long SHORT_WRITE_LIMIT = 4096;
+const size_t ACROSS_MESSAGE_SIZE = 6000;
+const char* const ACROSS_LOG = "Across";
+// Rounds of the next test, and its time limit: a round counts only when the test took the turn
+// between the write cut short and the retry.
+const int ACROSS_ROUNDS = 10;
+const DWORD ACROSS_TEST_MILLISECONDS = 60000;
+// What the test's hold of the turn must stay below: from 2 s the waiting child takes it over.
+const DWORD ACROSS_HOLD_MILLISECONDS = 1500;
+
+// Arguments: the folder of the log ACROSS_LOG, and a token that tells the child's process to the
+// unix program that lifts its limit. Exit code 0 when both entries were written, 3 when the second
+// was not.
+VARKO_CHILD_ROUTINE(writeAcrossTheLimit)
+{
+    StandInLibrary library;
+    if (argc != 2 || !library.loaded() ||
+        library.add(argv[0], ACROSS_LOG, 5, "child", "c", "first") != 0) {
+        return 2;
+    }
+    std::string message(ACROSS_MESSAGE_SIZE, 's');
+    return library.add(argv[0], ACROSS_LOG, 5, "child", "c", message.c_str()) == 0 ? 0 : 3;
+}
+
+// Waits for the file to reach the size given; false when it does not in time.
+bool waitForSize(const std::string& path, long long size, DWORD milliseconds)
+{
+    for (DWORD start = GetTickCount(); fileSizeOf(path) != size;) {
+        if (GetTickCount() - start > milliseconds) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One round of the next test: runs writeAcrossTheLimit in a child whose files may not grow past
+// SHORT_WRITE_LIMIT, takes the turn of its log in the folder given once the child's second entry
+// was cut short there, lifts the child's limit while it holds the turn, and gives the turn back.
+// The child's exit code in *exitCode: 0 when its retry waited for this turn, 3 when it came first.
+void crossTheLimitInATurnOfTheTest(const std::string& folder, const std::string& token,
+                                   int* exitCode)
+{
+    std::string path = logFileOf(folder, ACROSS_LOG);
+    RawWriter turn(path);
+    ASSERT_TRUE(turn.opened());
+    std::thread child([&] {
+        *exitCode = runChildWithFileSizeLimit("writeAcrossTheLimit", {folder, token},
+                                              SHORT_WRITE_LIMIT, CROWD_WAIT_MILLISECONDS);
+    });
+    bool cutShort = waitForSize(path, SHORT_WRITE_LIMIT, CROWD_WAIT_MILLISECONDS);
+    bool taken = cutShort && turn.take();
+    DWORD held = GetTickCount();
+    std::string done = folder + "lifted.done";
+    bool lifted = taken && runUnixScript("for p in $(pgrep -f " + token +
+                                             "); do prlimit --pid $p --fsize=unlimited; done;"
+                                             " touch '" + unixPathOf(done) + "'",
+                                         done, CROWD_WAIT_MILLISECONDS);
+    held = GetTickCount() - held;
+    if (taken) {
+        turn.give();
+    }
+    child.join();
+    ASSERT_TRUE(cutShort) << "the child's entry did not reach the limit";
+    ASSERT_TRUE(lifted);
+    ASSERT_LT(held, ACROSS_HOLD_MILLISECONDS);
+}
+
+// A write cut short by a limit on the file's size (as on a full disk) leaves the start of its
+// entry; the handle is closed, and the entry written again whole through the file opened again.
+// Here the test takes the turn between the two, so that the retry waits for it, and lifts the
+// limit before it gives the turn back: the retry must start a line of its own after the partial
+// one. A round in which the child's retry came first, and failed at the limit, is run again.
+TEST_F(StandInLog, RetryAfterAWriteCutShortStartsALineOfItsOwn)
+{
+    int exitCode = -1;
+    std::string folder;
+    DWORD start = GetTickCount();
+    for (int round = 0; exitCode != 0 && round < ACROSS_ROUNDS &&
+                        GetTickCount() - start < ACROSS_TEST_MILLISECONDS;
+         ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        folder = folder_ + "round" + std::to_string(round) + "\\";
+        ASSERT_TRUE(makeDirectories(folder));
+        std::string token = "VarkoAcross" + std::to_string(GetCurrentProcessId()) + "r" +
+                            std::to_string(round);
+        ASSERT_NO_FATAL_FAILURE(crossTheLimitInATurnOfTheTest(folder, token, &exitCode));
+    }
+    ASSERT_EQ(0, exitCode) << "no round in which the retry waited for the test's turn";
+
+    std::vector<std::string> lines = linesOf(readTextFile(logFileOf(folder, ACROSS_LOG)));
+    ASSERT_EQ(3u, lines.size());
+    std::string entry = std::string("^") + STAMP + " INF child c ";
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(entry + "first$"))) << lines[0];
+    EXPECT_EQ(SHORT_WRITE_LIMIT, static_cast<long>(lines[0].size() + 2 + lines[1].size()))
+        << "the partial line is what the write cut short left";
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(entry + "s+$"))) << lines[1].substr(0, 80);
+    std::string whole = entry + std::string(ACROSS_MESSAGE_SIZE, 's') + "$";
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(whole))) << lines[2].substr(0, 80);
+}
+
+// A program that holds the log open for writing and shares only writing with others: every
+// entry is still written beside it, whether it opened the file before the library or after.
+TEST_F(StandInLog, ProgramSharingOnlyWritingDoesNotShutTheLibraryOut)
+{
+    const int entries = 5;
+    for (bool libraryFirst : {false, true}) {
+        SCOPED_TRACE(libraryFirst ? "library first" : "program first");
+        const char* name = libraryFirst ? "LibraryFirst" : "ProgramFirst";
+        int failed = 0;
+        if (libraryFirst) {
+            failed += add_(folder_.c_str(), name, 5, "m", "c", "before") != 0;
+        }
+        HANDLE program = CreateFileA(logFile(name).c_str(), GENERIC_WRITE, FILE_SHARE_WRITE,
+                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, program) << "error " << GetLastError();
+        for (int i = 0; i < entries; ++i) {
+            failed += add_(folder_.c_str(), name, 5, "m", "c", std::to_string(i).c_str()) != 0;
+        }
+        CloseHandle(program);
+        EXPECT_EQ(0, failed);
+        std::vector<std::string> lines = linesOfLog(name);
+        ASSERT_EQ(static_cast<size_t>(entries + (libraryFirst ? 1 : 0)), lines.size());
+        EXPECT_EQ(" INF m c " + std::to_string(entries - 1), lines.back().substr(23));
+    }
+}
+
+// Entries longer than a string of the library's runtime can hold, 2^30 - 1 bytes on i686: the
+// call gives -1, as for an entry that memory cannot hold, writes nothing, and the process goes on.
+TEST_F(StandInLog, EntryTooLongForAStringGivesMinusOne)
+{
+    if (sizeof(std::string::size_type) > 4) {
+        GTEST_SKIP() << "a string of the 64-bit runtime holds far more than a test can allocate: "
+                        "the limit is reached in the i686 build only";
+    }
+    const size_t megabyte = 1 << 20;
+    struct Case {
+        const char* label;
+        size_t size;
+        bool dump;         // a logBuffer of the text; else an add
+        bool everyField;   // the text as module, context and message; else as message only
+    };
+    const Case cases[] = {{"add, a message of 1030 MB", 1030 * megabyte, false, false},
+                          {"add, 400 MB as module, context and message", 400 * megabyte, false,
+                           true},
+                          {"logBuffer, a dump of 230 MB", 230 * megabyte, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Longer than a string of the test's own runtime holds, too.
+        std::vector<char> text(c.size + 1, 'h');
+        text.back() = '\0';
+        const char* field = c.everyField ? text.data() : "m";
+        int result = c.dump ? logBuffer_(folder_.c_str(), "Huge", 7, "m", "f", "DATA:",
+                                         text.data(), static_cast<int>(c.size))
+                            : add_(folder_.c_str(), "Huge", 5, field, field, text.data());
+        EXPECT_EQ(-1, result);
+    }
+    ASSERT_EQ(0, add_(folder_.c_str(), "Huge", 5, "m", "c", "after"));
+    std::vector<std::string> lines = linesOfLog("Huge");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(" INF m c after", lines[0].substr(23));
 }
 
 }  // namespace

@@ -78,9 +78,12 @@ int runChildWithFileSizeLimit(const std::string& routine, const std::vector<std:
     std::string status = folder + "status";
     std::string done = folder + "done";
     // A write past the limit raises a signal that would end the process; it is ignored, so that
-    // the write fails instead. The program connects to the wineserver that is running already.
-    std::string script = "trap '' XFSZ; prlimit --fsize=" + std::to_string(limitBytes) + " env " +
-                         wineCommand(prefix) + " " + shellQuoted(unixPathOf(programFile())) +
+    // the write fails instead. The limit is the soft one, the hard one left unlimited, so that a
+    // test may lift it from outside (prlimit --pid) without privileges, as a disk gets room again.
+    // The program connects to the wineserver that is running already.
+    std::string script = "trap '' XFSZ; prlimit --fsize=" + std::to_string(limitBytes) +
+                         ":unlimited env " + wineCommand(prefix) + " " +
+                         shellQuoted(unixPathOf(programFile())) +
                          " --child " + routine;
     for (const std::string& argument : arguments) {
         script += " " + shellQuoted(argument);

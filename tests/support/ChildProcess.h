@@ -21,8 +21,9 @@ struct ChildRegistration {
 bool runChildRoutine(int argc, char** argv, int* exitCode);
 
 // Runs routine in a second process, started through a unix shell, whose files cannot grow beyond
-// limitBytes: a write past the limit fails as on a full disk. Arguments must hold no quotes. The
-// exit code, or -1 when the process did not run or end within timeoutMs.
+// limitBytes: a write past the limit fails as on a full disk. The limit is a soft one, which
+// `prlimit --pid <pid> --fsize=unlimited` lifts. Arguments must hold no quotes. The exit code, or
+// -1 when the process did not run or end within timeoutMs.
 int runChildWithFileSizeLimit(const std::string& routine, const std::vector<std::string>& arguments,
                               long limitBytes, int timeoutMs);
 
