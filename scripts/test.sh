@@ -12,7 +12,7 @@ jobs=$(nproc)
 
 packages=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 socat googletest
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev procps)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -25,7 +25,7 @@ fi
 
 configure_and_build() { # <name> <toolchain> <extra cmake args...>
     local name=$1 toolchain=$2; shift 2
-    local log="$build/$name.log"
+    local log="$build/$name.log" started=$SECONDS
     mkdir -p "$build"
     if ! { cmake -S "$top" -B "$build/$name" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$toolchain" \
                  -DCMAKE_BUILD_TYPE=Release "$@" &&
@@ -34,7 +34,7 @@ configure_and_build() { # <name> <toolchain> <extra cmake args...>
         echo "Build of $name failed; the whole output is in $log"
         exit 1
     fi
-    echo "Built $name"
+    echo "Built $name in $((SECONDS - started)) s"
 }
 # The i686 tests need it; without it the command fails here rather than pass on 64-bit code alone.
 i386_root=$("$top/scripts/runtime32.sh") || { echo "The 32-bit runtime could not be set up"; exit 1; }
