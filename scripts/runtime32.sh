@@ -12,6 +12,7 @@
 set -euo pipefail
 dest=${VARKO_RUNTIME32:-/opt/varko-runtime32}
 root=$dest/root
+loader=$root/usr/lib/wine/wine
 qemu=$dest/qemu-i386
 binfmt=/proc/sys/fs/binfmt_misc
 
@@ -99,6 +100,6 @@ if [ ! -x "$qemu" ]; then
 fi
 register_binfmt
 # A 32-bit program that starts at all shows the whole chain works: emulator, i386 root, loader.
-QEMU_LD_PREFIX=$root "$root/usr/lib/wine/wine" --version >/dev/null 2>&1 ||
-    fail "starting the 32-bit wine loader" "$root/usr/lib/wine/wine --version did not run"
+QEMU_LD_PREFIX=$root "$loader" --version >/dev/null 2>&1 ||
+    fail "starting the 32-bit wine loader" "$loader --version did not run"
 echo "$root"

@@ -49,20 +49,22 @@ configure_and_build x86_64 toolchain-x86_64.cmake -DVARKO_RUN_TESTS=ON -DVARKO_K
 
 bash "$top/scripts/test-native.sh" "$build/native"
 
-# Runs one build's tests, its output also kept in <build>/<name>-ctest.log; sets its status.
+# Runs one build's tests, its output also kept in <build>/<name>-ctest.log; ctest's status.
 run_tests() { # <name>
-    local name=$1 started=$SECONDS
+    local name=$1 started=$SECONDS status
     echo "== Tests of the $name build"
     "$top/scripts/run-ctest.sh" "$build/$name" 2>&1 | tee "$build/$name-ctest.log"
-    eval "status_$name=\${PIPESTATUS[0]}"
+    status=${PIPESTATUS[0]}
     echo "== $name tests took $((SECONDS - started)) s"
+    return "$status"
 }
-run_tests x86_64
-run_tests i686
+status=0
+run_tests x86_64 || status=1
+run_tests i686 || status=1
 summary() { # <name>: ctest's own summary line of the run, or why there is none
     grep -E 'tests passed, [0-9]+ tests? failed out of' "$build/$1-ctest.log" |
         tail -n 1 || echo "no summary (see $build/$1-ctest.log)"
 }
 echo "x86_64: $(summary x86_64)"
 echo "i686: $(summary i686)"
-[ "$status_x86_64" -eq 0 ] && [ "$status_i686" -eq 0 ]
+exit $status

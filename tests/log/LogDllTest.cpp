@@ -1017,7 +1017,8 @@ VARKO_CHILD_ROUTINE(writeAcrossTheLimit)
     return library.add(argv[0], ACROSS_LOG, 5, "child", "c", message.c_str()) == 0 ? 0 : 3;
 }
 
-// Waits for the file to reach the size given; false when it does not in time.
+// Waits for the file to reach the size given; false when it does not in time. It looks without a
+// pause: the child's retry follows its write cut short at once, and the test must come between.
 bool waitForSize(const std::string& path, long long size, DWORD milliseconds)
 {
     for (DWORD start = GetTickCount(); fileSizeOf(path) != size;) {
