@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "FileIdentity.h"
+
 namespace {
 
 // Another program may hold the file for a moment without sharing it (a viewer, a rotation, a
@@ -43,14 +45,34 @@ HANDLE openForAppending(const std::string& fileName)
     }
 }
 
-// Reads the last byte of a file through a handle of its own, open for that moment only, so that
-// the kept handle needs no read access. It shares reading and writing, as every writer of the file
-// needs; no handle of the file can have delete access beside a kept one, which does not share
-// deletion, so it need not share that. False when the file is empty, or cannot be read so (a
-// program holds it without sharing reading).
-bool readLastByte(const std::string& fileName, char* byte)
+// The absolute path of a file named, so that the file stays the one first named when the
+// process's current folder changes later (a file dialog changes it); the name as given when the
+// system cannot make it absolute.
+std::string absolutePathOf(const std::string& fileName)
 {
-    HANDLE file = CreateFileA(fileName.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES,
+    DWORD size = GetFullPathNameA(fileName.c_str(), 0, nullptr, nullptr);
+    std::string path(size, '\0');
+    DWORD length = size > 0 ? GetFullPathNameA(fileName.c_str(), size, &path[0], nullptr) : 0;
+    return length > 0 && length < size ? path.substr(0, length) : fileName;
+}
+
+// Whether two open handles lead to one file.
+bool sameFile(HANDLE one, HANDLE other)
+{
+    FileIdentity first;
+    FileIdentity second;
+    return identifyFile(one, &first) && identifyFile(other, &second) && first == second;
+}
+
+// Reads the last byte of the file that the kept handle writes to, through a handle of its own to
+// the file's path, open for that moment only, so that the kept handle needs no read access. It
+// shares reading and writing, as every writer of the file needs; no handle of the file can have
+// delete access beside a kept one, which does not share deletion, so it need not share that. False
+// when the file is empty, or cannot be read so: a program holds it without sharing reading, or the
+// path no longer leads to the kept handle's file (a unix program moved it away under wine).
+bool readLastByte(const std::string& path, HANDLE kept, char* byte)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -58,7 +80,7 @@ bool readLastByte(const std::string& fileName, char* byte)
     }
     LARGE_INTEGER size;
     bool read = false;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    if (sameFile(file, kept) && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
         OVERLAPPED last = {};
         last.Offset = static_cast<DWORD>(size.QuadPart - 1);
         last.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
@@ -80,6 +102,7 @@ void LogFile::assign(const std::string& fileName)
 {
     close();
     name_ = fileName;
+    path_ = absolutePathOf(fileName);
 }
 
 bool LogFile::append(const std::string& entry)
@@ -99,8 +122,8 @@ void LogFile::close()
 
 bool LogFile::open()
 {
-    makeFoldersOf(name_);
-    handle_ = openForAppending(name_);
+    makeFoldersOf(path_);
+    handle_ = openForAppending(path_);
     if (handle_ == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -124,8 +147,9 @@ bool LogFile::writeOnce(const std::string& entry)
 }
 
 // Writes the entry with one call, in the writers' turn. An entry too long for one call is refused.
-// The first entry through a handle just opened, and an entry in a turn taken over, first end the
-// line that the file may end in.
+// The first entry through a handle just opened, an entry in a turn taken over and one after a
+// write cut short first end the line that the file may end in; a write cut short here gives the
+// turn back with that mark, for whichever writer comes next.
 bool LogFile::writeWhole(const std::string& entry)
 {
     DWORD size = static_cast<DWORD>(entry.size());
@@ -133,14 +157,14 @@ bool LogFile::writeWhole(const std::string& entry)
         return false;
     }
     bool turn = turn_.take();
-    if (turn && (unwritten_ || turn_.tookOver())) {
+    if (turn && (unwritten_ || turn_.lineMayBeOpen())) {
         endPartialLine();
     }
     unwritten_ = false;
     DWORD written = 0;
     bool whole = WriteFile(handle_, entry.data(), size, &written, nullptr) && written == size;
     if (turn) {
-        turn_.give();
+        turn_.give(!whole);
     }
     return whole;
 }
@@ -148,14 +172,15 @@ bool LogFile::writeWhole(const std::string& entry)
 // Ends the partial line that a writer may have left at the end of the file, so that the next
 // entry starts a line of its own: a holder of the turn that ended or hung in the middle of its
 // entry, whether this writer took the turn over or found it free because the holder's process was
-// the last to have the file open, or a write of this library cut short (a full disk). The partial
-// bytes stay as they are, the only record of that entry; a line that ends in a lone CR gets its
-// LF. It costs a look at the last byte once per open and once per take-over, not once per entry;
-// when the byte cannot be read, the entry is written without the look.
+// the last to have the file open, or a write of this library cut short (a full disk), in this
+// process or another. The partial bytes stay as they are, the only record of that entry; a line
+// that ends in a lone CR gets its LF. It costs a look at the last byte once per open, per take-over
+// and per write cut short, not once per entry; when the byte cannot be read, the entry is written
+// without the look.
 void LogFile::endPartialLine()
 {
     char byte = 0;
-    if (readLastByte(name_, &byte) && byte != '\n') {
+    if (readLastByte(path_, handle_, &byte) && byte != '\n') {
         const char* lineEnd = byte == '\r' ? "\n" : "\r\n";
         DWORD written = 0;
         WriteFile(handle_, lineEnd, static_cast<DWORD>(strlen(lineEnd)), &written, nullptr);

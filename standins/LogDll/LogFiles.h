@@ -15,8 +15,9 @@
 
 class LogFiles {
 public:
-    // Files kept open at a time: several logs of one process (names and folders) keep theirs.
-    static const size_t MAX_OPEN = 8;
+    // Files kept open at a time: every log that a process of the library names (its ten services,
+    // a log name each), with room to spare, keeps its file.
+    static const size_t MAX_OPEN = 16;
 
     LogFiles();
     // Closes the files, when the library unloads.

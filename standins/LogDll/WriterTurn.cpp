@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "FileIdentity.h"
+
 namespace {
 
 // Waits shorter than this are spent spinning and yielding; from then on the waiter sleeps between
@@ -15,41 +17,49 @@ const unsigned SPINS_BEFORE_YIELDING = 64;
 const DWORD ABANDONED_MILLISECONDS = 2000;
 
 // The turn's word: in its low half the holder's process id, 0 when the turn is free; in its high
-// half the number of takes, which every take raises and a give keeps. A process takes the turn
-// again and again with the same id, so that number is what tells one hold from the next: the word
-// changes with every take, and a give or a take-over succeeds only on the very hold it means.
+// half, below the top bit, the number of takes, which every take raises and a give keeps. A process
+// takes the turn again and again with the same id, so that number is what tells one hold from the
+// next: the word changes with every take, and a give or a take-over succeeds only on the very hold
+// it means. The top bit is set by a give whose write was cut short (the file may end in a partial
+// line) and cleared by the next take, whose writer ends that line.
 const ULONG64 HOLDER_BITS = 0xFFFFFFFFULL;
+const ULONG64 OPEN_LINE_BIT = 1ULL << 63;
+const ULONG64 TAKES_LIMIT = OPEN_LINE_BIT >> 32;
 
 DWORD holderOf(LONG64 word)
 {
     return static_cast<DWORD>(static_cast<ULONG64>(word) & HOLDER_BITS);
 }
 
+bool lineLeftOpenIn(LONG64 word)
+{
+    return (static_cast<ULONG64>(word) & OPEN_LINE_BIT) != 0;
+}
+
 LONG64 takenBy(LONG64 word, DWORD process)
 {
-    ULONG64 takes = (static_cast<ULONG64>(word) >> 32) + 1;
-    return static_cast<LONG64>((takes << 32) | process);
+    ULONG64 takes = ((static_cast<ULONG64>(word) & ~OPEN_LINE_BIT) >> 32) + 1;
+    return static_cast<LONG64>(((takes % TAKES_LIMIT) << 32) | process);
 }
 
-LONG64 givenBack(LONG64 word)
+LONG64 givenBack(LONG64 word, bool lineLeftOpen)
 {
-    return static_cast<LONG64>(static_cast<ULONG64>(word) & ~HOLDER_BITS);
+    ULONG64 given = static_cast<ULONG64>(word) & ~HOLDER_BITS;
+    return static_cast<LONG64>(lineLeftOpen ? given | OPEN_LINE_BIT : given);
 }
 
-// The name of the shared memory: the file's identity, the serial number of its volume and the
-// file's index on it, rather than any name of the file. One file has many names (its long name and
-// its short 8.3 name, which wine makes and resolves too, other capitals, relative paths, links),
-// and its writers must all find one turn whichever they were given; the identity is the same for
-// each, and no two files that exist at once share it. Empty when the system does not tell it.
+// The name of the shared memory: the file's identity rather than any name of the file, so that
+// its writers all find one turn whichever of its names they were given. Empty when the system
+// does not tell it.
 std::string turnName(HANDLE file)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info)) {
+    FileIdentity identity;
+    if (!identifyFile(file, &identity)) {
         return std::string();
     }
     char text[64];
-    snprintf(text, sizeof(text), "VarkoLogTurn-%08lX-%08lX%08lX", info.dwVolumeSerialNumber,
-             info.nFileIndexHigh, info.nFileIndexLow);
+    snprintf(text, sizeof(text), "VarkoLogTurn-%08lX-%08lX%08lX", identity.volume,
+             identity.indexHigh, identity.indexLow);
     return text;
 }
 
@@ -141,14 +151,14 @@ bool WriterTurn::take()
         if (mayTake(word, now - seenSince) &&
             InterlockedCompareExchange64(word_, mine, word) == word) {
             taken_ = mine;
-            tookOver_ = holderOf(word) != 0;
+            lineMayBeOpen_ = holderOf(word) != 0 || lineLeftOpenIn(word);
             return true;
         }
         pause(tries, now - start);
     }
 }
 
-void WriterTurn::give()
+void WriterTurn::give(bool lineLeftOpen)
 {
-    InterlockedCompareExchange64(word_, givenBack(taken_), taken_);
+    InterlockedCompareExchange64(word_, givenBack(taken_, lineLeftOpen), taken_);
 }

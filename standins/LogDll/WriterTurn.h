@@ -26,15 +26,17 @@ public:
 
     // Waits for the turn and takes it; false when there is none to take.
     bool take();
-    // Whether the last take took the turn over from a holder (one that ended or hung in the
-    // middle of its write) rather than finding it free.
-    bool tookOver() const { return tookOver_; }
-    // Gives back the turn taken, unless another writer has taken it over since.
-    void give();
+    // Whether the file may end in a partial line for all the last take knows: it took the turn
+    // over from a holder (one that ended or hung in the middle of its write), or the last holder
+    // gave it back after a write cut short.
+    bool lineMayBeOpen() const { return lineMayBeOpen_; }
+    // Gives back the turn taken, unless another writer has taken it over since; lineLeftOpen
+    // when this holder's write was cut short, so that the next taker ends the line.
+    void give(bool lineLeftOpen);
 
 private:
     HANDLE memory_ = nullptr;
     volatile LONG64* word_ = nullptr;
     LONG64 taken_ = 0;  // the word that the last take put in place
-    bool tookOver_ = false;
+    bool lineMayBeOpen_ = false;
 };

@@ -1,6 +1,6 @@
 // The stand-in Log.dll of the build folder's root, called directly: its file names, line and dump
 // layouts, what it does with missing and odd arguments, the files it keeps open: one for each
-// log, closed at the day's change, beyond eight and when the library unloads, and opened again
+// log, closed at the day's change, beyond sixteen and when the library unloads, and opened again
 // when a write on one fails, and the turn that the writers of every process take around a write.
 #include <windows.h>
 
@@ -562,12 +562,13 @@ TEST_F(StandInLog, LongMessageIsWrittenWhole)
     EXPECT_EQ(" INF m c " + message, lines[0].substr(23));
 }
 
-TEST_F(StandInLog, EachLogOfAProcessHasItsFileAndTheLeastRecentlyUsedBeyondEightIsClosed)
+TEST_F(StandInLog, EachLogOfAProcessHasItsFileAndTheLeastRecentlyUsedBeyondSixteenIsClosed)
 {
-    // Ten logs, five names in each of two folders, written in turn twice.
+    // Eighteen logs, nine names in each of two folders, written in turn twice: more than the ten
+    // services of a process name, each with its own log.
     std::vector<std::pair<std::string, std::string>> logs;
     for (const char* subfolder : {"one\\", "two\\"}) {
-        for (const char* name : {"A", "B", "C", "D", "E"}) {
+        for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I"}) {
             logs.emplace_back(folder_ + subfolder, name);
         }
     }
@@ -584,7 +585,7 @@ TEST_F(StandInLog, EachLogOfAProcessHasItsFileAndTheLeastRecentlyUsedBeyondEight
         ASSERT_EQ(2u, lines.size()) << file;
         EXPECT_EQ(" INF m c 0." + std::to_string(i), lines[0].substr(23)) << file;
         EXPECT_EQ(" INF m c 1." + std::to_string(i), lines[1].substr(23)) << file;
-        // The eight written last stay open; the two before them were closed to make room.
+        // The sixteen written last stay open; the two before them were closed to make room.
         EXPECT_EQ(i >= 2, heldOpenForWriting(file)) << file;
     }
 }
@@ -592,7 +593,7 @@ TEST_F(StandInLog, EachLogOfAProcessHasItsFileAndTheLeastRecentlyUsedBeyondEight
 TEST_F(StandInLog, ThreadsWritingMoreLogsThanStayOpenLoseAndMixNoEntry)
 {
     const int threadCount = 6;
-    const int logCount = 12;
+    const int logCount = 20;
     const int rounds = 40;
     std::atomic<int> failed(0);
     std::vector<std::thread> threads;
@@ -833,7 +834,7 @@ public:
 
     bool opened() const { return file_.get() != INVALID_HANDLE_VALUE; }
     bool take() { return opened() && turn_.take(); }
-    void give() { turn_.give(); }
+    void give() { turn_.give(false); }
     bool write(const std::string& bytes)
     {
         DWORD written = 0;
@@ -1118,6 +1119,129 @@ TEST_F(StandInLog, ProgramSharingOnlyWritingDoesNotShutTheLibraryOut)
         ASSERT_EQ(static_cast<size_t>(entries + (libraryFirst ? 1 : 0)), lines.size());
         EXPECT_EQ(" INF m c " + std::to_string(entries - 1), lines.back().substr(23));
     }
+}
+
+// Another process's entry was cut short by a limit on the file's size (as on a full disk), and its
+// retry failed at the limit too. This process has had the file open all along, so it neither opens
+// it nor takes a turn over: its next entry must still start a line of its own after the partial
+// one.
+TEST_F(StandInLog, EntryAfterAnotherProcessesWriteCutShortStartsALineOfItsOwn)
+{
+    std::string path = logFile(ACROSS_LOG);
+    ASSERT_EQ(0, add_(folder_.c_str(), ACROSS_LOG, 5, "parent", "c", "before"));
+    EXPECT_EQ(3, runChildWithFileSizeLimit("writeAcrossTheLimit", {folder_, "VarkoCutShort"},
+                                           SHORT_WRITE_LIMIT, CROWD_WAIT_MILLISECONDS))
+        << "the child's second entry must fail at the limit";
+    ASSERT_EQ(SHORT_WRITE_LIMIT, fileSizeOf(path));
+    ASSERT_EQ(0, add_(folder_.c_str(), ACROSS_LOG, 5, "parent", "c", "after"));
+
+    std::vector<std::string> lines = linesOfLog(ACROSS_LOG);
+    ASSERT_EQ(4u, lines.size());
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(std::string("^") + STAMP + " INF child c s+$")))
+        << lines[2].substr(0, 80);
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(std::string("^") + STAMP + " INF parent c after$")))
+        << lines[3];
+}
+
+// Ends a holder of the turn of the file at path after it wrote bytes there, in a process of its
+// own, so that the next entry takes the turn over and looks at the file's end.
+void endAHolderAfterItWrote(const std::string& path, const std::string& bytes)
+{
+    ChildProcess child;
+    ASSERT_TRUE(child.start("endInTheMiddleOfAnEntry", {path, bytes}));
+    ASSERT_EQ(0, child.wait(PARTIAL_WAIT_MILLISECONDS));
+}
+
+// Makes a folder the current one for as long as the object lives.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& folder)
+    {
+        GetCurrentDirectoryA(sizeof(previous_), previous_);
+        changed_ = SetCurrentDirectoryA(folder.c_str()) != 0;
+    }
+    ~CurrentFolder() { SetCurrentDirectoryA(previous_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    bool changed() const { return changed_; }
+
+private:
+    char previous_[MAX_PATH] = {};
+    bool changed_ = false;
+};
+
+// A log named by a relative path, whose writer's current folder changes after the file was opened,
+// as a file dialog changes it: the look at the end of the file, after a take-over, reads the file
+// that the entries go to, not the file of that name in the new current folder. The written file
+// gets a line end exactly when it ends in a partial line.
+TEST_F(StandInLog, LookAtTheEndOfARelativelyNamedLogReadsTheFileWrittenAfterTheFolderChanged)
+{
+    struct Case {
+        const char* label;
+        std::string writtenEnd;  // what the ended holder left at the end of the written file
+        std::string otherText;   // the file of the same name in the new current folder
+    };
+    const std::string partial = PARTIAL_ENTRY;
+    const Case cases[] = {{"the other file ends mid-line", "", partial},
+                          {"the written file ends mid-line", partial, partial + "\r\n"}};
+    const char* const relativePath = "logs\\";
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string name = "Relative" + std::to_string(++number);
+        std::string written = folder_ + "written" + std::to_string(number) + "\\";
+        std::string other = folder_ + "other" + std::to_string(number) + "\\";
+        ASSERT_TRUE(makeDirectories(written));
+        ASSERT_TRUE(writeTextFile(logFileOf(other + relativePath, name), c.otherText));
+        {
+            CurrentFolder inWritten(written);
+            ASSERT_TRUE(inWritten.changed());
+            ASSERT_EQ(0, add_(relativePath, name.c_str(), 5, "parent", "c", "before"));
+        }
+        ASSERT_NO_FATAL_FAILURE(
+            endAHolderAfterItWrote(logFileOf(written + relativePath, name), c.writtenEnd));
+        {
+            CurrentFolder inOther(other);
+            ASSERT_TRUE(inOther.changed());
+            ASSERT_EQ(0, add_(relativePath, name.c_str(), 5, "parent", "c", "after"));
+        }
+
+        std::vector<std::string> lines =
+            linesOf(readTextFile(logFileOf(written + relativePath, name)));
+        ASSERT_EQ(c.writtenEnd.empty() ? 2u : 3u, lines.size());
+        std::string entry = std::string("^") + STAMP + " INF parent c ";
+        EXPECT_TRUE(std::regex_match(lines.front(), std::regex(entry + "before$"))) << lines[0];
+        if (!c.writtenEnd.empty()) {
+            EXPECT_EQ(partial, lines[1]);
+        }
+        EXPECT_TRUE(std::regex_match(lines.back(), std::regex(entry + "after$"))) << lines.back();
+        EXPECT_EQ(c.otherText, readTextFile(logFileOf(other + relativePath, name)));
+    }
+}
+
+// A unix program moves the log away while the library has it open (under wine it may) and puts a
+// file that ends mid-line in its place. The look after a take-over finds that the file of the name
+// is not the one the kept handle writes to, and adds no line end to the moved file, which ends in
+// a whole line.
+TEST_F(StandInLog, LookAtTheEndOfALogMovedAwayAddsNoLineEndFromTheFileInItsPlace)
+{
+    std::string path = logFile("Replaced");
+    std::string moved = folder_ + "moved-away.log";
+    ASSERT_EQ(0, add_(folder_.c_str(), "Replaced", 5, "parent", "c", "before"));
+    ASSERT_NO_FATAL_FAILURE(endAHolderAfterItWrote(path, ""));
+    std::string placed = folder_ + "placed.log";
+    ASSERT_TRUE(writeTextFile(placed, PARTIAL_ENTRY));
+    std::string done = folder_ + "replaced.done";
+    ASSERT_TRUE(runUnixScript("mv '" + unixPathOf(path) + "' '" + unixPathOf(moved) + "' && mv '" +
+                                  unixPathOf(placed) + "' '" + unixPathOf(path) + "' && touch '" +
+                                  unixPathOf(done) + "'",
+                              done, CROWD_WAIT_MILLISECONDS));
+    ASSERT_EQ(0, add_(folder_.c_str(), "Replaced", 5, "parent", "c", "after"));
+
+    std::vector<std::string> lines = linesOf(readTextFile(moved));
+    ASSERT_EQ(2u, lines.size()) << "a line end from the file in its place";
+    EXPECT_EQ(" INF parent c after", lines[1].substr(23));
+    EXPECT_EQ(PARTIAL_ENTRY, readTextFile(path));
 }
 
 // Entries longer than a string of the library's runtime can hold, 2^30 - 1 bytes on i686: the
