@@ -43,6 +43,11 @@ public:
     // Closes every open service, each on its own so one that fails does not keep the others
     // open, frees the kept services whose thread has ended (a thread still running is not waited
     // for again), then frees the log library when no kept service is left, and closes lock.
+    // Kept services are freed here only where a manager is destroyed outside an unload, as a
+    // program that holds one of its own does. In the library none is: a service kept by an
+    // earlier close has pinned the library, so no unload reaches this, and a thread kept by the
+    // unload's own close cannot end while the system holds the loader lock, so its service and
+    // the log library stay for the rest of the process.
     ~ServiceManager();
     ServiceManager(const ServiceManager&) = delete;
     ServiceManager& operator=(const ServiceManager&) = delete;

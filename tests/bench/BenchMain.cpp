@@ -25,6 +25,7 @@ const int IDLE_SERVICES = 10;
 const int LOG_CALLS = 2000;  // calls of one run of a Log.dll row
 const int LOG_LEVELS = 9;    // the entries go through every level in turn
 const size_t LOG_MESSAGE_SIZE = 80;
+const int LOG_NAMES = 10;  // a log name for each of the ten services that a process may open
 const int LOG_DUMP_SIZE = 32;
 
 typedef int (*AddFunction)(const char*, const char*, int, const char*, const char*, const char*);
@@ -252,10 +253,20 @@ void logLibrary(const Settings& settings)
     check(add && logBuffer, "finding add and logBuffer");
     std::string folder = makeScratchDirectory("bench-log");
     std::string message = "reply S1 " + std::string(LOG_MESSAGE_SIZE - 9, '1');
-    logRow("add, 80-byte message", folder, "Text", settings.runs, [&](int n) {
-        return add(folder.c_str(), "Text", n % LOG_LEVELS, "VarkoTrelmo.dll",
-                   "ThrId:1234|executeCMD", message.c_str()) == 0;
-    });
+    // A row of add through the log names given, one after the other.
+    auto addRow = [&](const char* what, const std::vector<std::string>& names) {
+        logRow(what, folder, names[0], settings.runs, [&](int n) {
+            return add(folder.c_str(), names[n % names.size()].c_str(), n % LOG_LEVELS,
+                       "VarkoTrelmo.dll", "ThrId:1234|executeCMD", message.c_str()) == 0;
+        });
+    };
+    addRow("add, 80-byte message", {"Text"});
+    // The ten services of a process, a log name each, writing in turn.
+    std::vector<std::string> names;
+    for (int i = 0; i < LOG_NAMES; ++i) {
+        names.push_back("Turn" + std::to_string(i));
+    }
+    addRow("add, ten names in turn", names);
     std::string frame(LOG_DUMP_SIZE, '\x5A');
     logRow("logBuffer, 32-byte dump", folder, "Dump", settings.runs, [&](int n) {
         return logBuffer(folder.c_str(), "Dump", n % LOG_LEVELS, "VarkoTrelmo.dll",
