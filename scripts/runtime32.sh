@@ -6,8 +6,11 @@
 # left as they are: both fetches use an apt configuration of this script's own.
 #
 # Everything goes to $VARKO_RUNTIME32 (default /opt/varko-runtime32): root/ (the i386 root, whose
-# usr/lib/wine/wine is the 32-bit loader) and qemu-i386. A second run reuses them. Prints the root's
-# path on standard output; fails, naming the step and why, when a step cannot be done.
+# usr/lib/wine/wine is the 32-bit loader) and qemu-i386. A second run reuses them. Runs at the same
+# time take turns through a lock on that folder, and each builds what it fetches in a folder of
+# its own and moves it into place in one rename, so that no run sees another's half-made tree.
+# Prints the root's path on standard output; fails, naming the step and why, when a step cannot
+# be done.
 # Usage: runtime32.sh
 set -euo pipefail
 dest=${VARKO_RUNTIME32:-/opt/varko-runtime32}
@@ -18,23 +21,33 @@ binfmt=/proc/sys/fs/binfmt_misc
 
 fail() { echo "runtime32.sh: $1 failed: $2" >&2; exit 1; }
 note() { echo "runtime32.sh: $*" >&2; }
+# Runs the command of a step; when it fails, fails naming the step, with what the command said.
+step() { # <step> <command...>
+    local name=$1 said
+    shift
+    said=$("$@" 2>&1) || fail "$name" "${said:-$1 failed}"
+}
 
 # wine32 must speak to the machine's wineserver64, so it is taken at wine64's own version.
 wine_version=$(dpkg-query -W -f='${Version}' wine64 2>/dev/null) ||
     fail "finding wine64's version" "wine64 is not installed"
 
-# The machine's archive, as its own apt configuration names it for the Debian 12 suite.
+# The machine's archive, as its own apt configuration names it for the Debian 12 suite. awk reads
+# the whole listing, so that nothing is cut short.
 archive_uri() {
-    apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
-        awk '$2 == "bookworm" { print $1; exit }'
+    local targets
+    # shellcheck disable=SC2016  # apt's own placeholders, not the shell's
+    targets=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>&1) ||
+        fail "listing apt's index targets" "$targets"
+    awk '$2 == "bookworm" && !found { print $1; found = 1 }' <<<"$targets"
 }
 
 # Sets apt_opts to a private configuration in <folder>: its own lists, cache and an empty status,
 # so that every package of the closure is fetched, plus the extra options.
 private_apt() { # <folder> <extra options...>
     local dir=$1; shift
-    mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial"
-    : >"$dir/status"
+    step "making apt's folders in $dir" mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial"
+    : >"$dir/status" || fail "making apt's status file in $dir" "it could not be written"
     apt_opts=(-o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache"
               -o "Dir::State::status=$dir/status" -o Debug::NoLocking=1 "$@")
 }
@@ -47,20 +60,24 @@ fetch_wine32() {
     apt-get "${apt_opts[@]}" -y -qq --download-only --no-install-recommends \
         install "wine32=$wine_version" >>"$work/i386.log" 2>&1 ||
         fail "fetching wine32 $wine_version (i386)" "$(tail -n 3 "$work/i386.log")"
-    rm -rf "$root.new"
-    mkdir -p "$root.new"
+    local tree=$work/root
+    step "making the folder $tree" mkdir "$tree"
     for deb in "$work/i386/cache/archives/"*.deb; do
-        dpkg -x "$deb" "$root.new" || fail "unpacking $deb" "dpkg -x failed"
+        step "unpacking $deb" dpkg -x "$deb" "$tree"
     done
-    [ -x "$root.new/usr/lib/wine/wine" ] || fail "unpacking wine32" "no usr/lib/wine/wine in it"
-    echo "$wine_version" >"$root.new/.varko-wine-version"
-    rm -rf "$root"
-    mv "$root.new" "$root"
+    [ -x "$tree/usr/lib/wine/wine" ] || fail "unpacking wine32" "no usr/lib/wine/wine in it"
+    echo "$wine_version" >"$tree/.varko-wine-version" ||
+        fail "stamping the i386 root with wine's version" "$tree/.varko-wine-version not written"
+    # A root of another version goes aside into the fetch folder, which goes at the end.
+    if [ -e "$root" ]; then
+        step "moving the old i386 root aside" mv "$root" "$work/old-root"
+    fi
+    step "moving the i386 root into place" mv "$tree" "$root"
 }
 
 fetch_qemu() {
     local work=$1 uri
-    uri=$(archive_uri)
+    uri=$(archive_uri) || exit 1
     [ -n "$uri" ] || fail "finding the machine's Debian archive" "no bookworm suite in apt's sources"
     echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri trixie main" \
         >"$work/trixie.list"
@@ -69,8 +86,9 @@ fetch_qemu() {
         fail "reading the Debian 13 package lists" "$(tail -n 3 "$work/trixie.log")"
     (cd "$work" && apt-get "${apt_opts[@]}" -qq download qemu-user) >>"$work/trixie.log" 2>&1 ||
         fail "fetching qemu-user from Debian 13" "$(tail -n 3 "$work/trixie.log")"
-    dpkg -x "$work"/qemu-user_*.deb "$work/qemu" || fail "unpacking qemu-user" "dpkg -x failed"
-    install -m 755 "$work/qemu/usr/bin/qemu-i386" "$qemu"
+    step "unpacking qemu-user" dpkg -x "$work"/qemu-user_*.deb "$work/qemu"
+    step "installing qemu-i386" install -m 755 "$work/qemu/usr/bin/qemu-i386" "$work/qemu-i386"
+    step "moving qemu-i386 into place" mv "$work/qemu-i386" "$qemu"
 }
 
 # binfmt_misc hands every i386 ELF program to the emulator; F opens it once, at registration, so
@@ -87,8 +105,12 @@ register_binfmt() {
         >"$binfmt/register" || fail "registering qemu-i386 with binfmt_misc" "write refused"
 }
 
-mkdir -p "$dest" || fail "creating $dest" "mkdir failed"
-work=$(mktemp -d "$dest/fetch.XXXXXX")
+step "creating $dest" mkdir -p "$dest"
+# The lock is the folder itself (its open handle, held until the script ends), so that it adds no
+# file of its own there.
+exec {lock}<"$dest" || fail "opening $dest for its lock" "it could not be opened"
+step "taking the lock on $dest" flock "$lock"
+work=$(mktemp -d "$dest/fetch.XXXXXX" 2>&1) || fail "making a fetch folder in $dest" "$work"
 trap 'rm -rf "$work"' EXIT
 if [ "$(cat "$root/.varko-wine-version" 2>/dev/null)" != "$wine_version" ]; then
     note "fetching wine32 $wine_version (i386) into $root"

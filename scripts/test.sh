@@ -1,27 +1,18 @@
 #!/usr/bin/env bash
-# The project's test command: installs what a fresh Debian 12 machine lacks, the 32-bit runtime
-# among it (scripts/runtime32.sh), builds the i686 (product) and the x86_64 targets, checks what
-# their binaries import and export, runs the native sanitizer build's tests and fuzz corpora
-# (scripts/test-native.sh), and runs the test programs of both builds: the x86_64 ones under
-# wine64, the i686 ones under wine32 and qemu-user's emulator. Its output ends with the summary
-# line of each ctest run; its status is non-zero when either run fails.
+# The project's test command: installs what a fresh Debian 12 machine lacks (scripts/setup.sh) and
+# the 32-bit runtime (scripts/runtime32.sh), builds the i686 (product) and the x86_64 targets,
+# checks what their binaries import and export, runs the native sanitizer build's tests and fuzz
+# corpora (scripts/test-native.sh), checks the demonstration's clean-up after a board that goes
+# away (scripts/check-demo-end.sh), and runs the test programs of both builds: the x86_64 ones
+# under wine64, the i686 ones under wine32 and qemu-user's emulator. Its output ends with the
+# summary line of each ctest run; its status is non-zero when either run or the demonstration's
+# check fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VARKO_BUILD_DIR:-$top/build}
 jobs=$(nproc)
 
-packages=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-          binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 socat googletest
-          clang libclang-rt-14-dev procps)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash "$top/scripts/setup.sh" test
 
 configure_and_build() { # <name> <toolchain> <extra cmake args...>
     local name=$1 toolchain=$2; shift 2
@@ -41,13 +32,19 @@ i386_root=$("$top/scripts/runtime32.sh") || { echo "The 32-bit runtime could not
 echo "32-bit runtime ready: $i386_root"
 
 # The i686 build is built with the product's flags, so that its tests run what ships; the x86_64
-# build keeps the library's assertions.
-configure_and_build i686 toolchain-i686.cmake -DVARKO_RUN_TESTS=ON -DVARKO_I386_ROOT="$i386_root"
-configure_and_build x86_64 toolchain-x86_64.cmake -DVARKO_RUN_TESTS=ON -DVARKO_KEEP_ASSERTIONS=ON
+# build keeps the library's assertions. Both switch the test programs on: a build that the
+# demonstration configured first has them off.
+configure_and_build i686 toolchain-i686.cmake -DVARKO_BUILD_TESTS=ON -DVARKO_RUN_TESTS=ON \
+    -DVARKO_I386_ROOT="$i386_root"
+configure_and_build x86_64 toolchain-x86_64.cmake -DVARKO_BUILD_TESTS=ON -DVARKO_RUN_TESTS=ON \
+    -DVARKO_KEEP_ASSERTIONS=ON
 
 "$top/scripts/check-binaries.sh" "$build/i686" "$build/x86_64"
 
 bash "$top/scripts/test-native.sh" "$build/native"
+
+status=0
+bash "$top/scripts/check-demo-end.sh" || status=1
 
 # Runs one build's tests, its output also kept in <build>/<name>-ctest.log; ctest's status.
 run_tests() { # <name>
@@ -58,7 +55,6 @@ run_tests() { # <name>
     echo "== $name tests took $((SECONDS - started)) s"
     return "$status"
 }
-status=0
 run_tests x86_64 || status=1
 run_tests i686 || status=1
 summary() { # <name>: ctest's own summary line of the run, or why there is none

@@ -1,5 +1,6 @@
-// VarkoBoard: the board stand-in as a console program. Serves one COM port until Ctrl+C or for a
-// given time, printing one line per request; --help tells the options and the state file.
+// VarkoBoard: the board stand-in as a console program. Serves one COM port until Ctrl+C, for a
+// given time or for a given number of requests, printing one line per request; --help tells the
+// options and the state file.
 #include <windows.h>
 
 #include <atomic>
@@ -26,6 +27,7 @@ const char* const HELP =
     "  --baud N           baud rate, default 9600 (8 data bits, no parity, 1 stop bit)\n"
     "  --state FILE       state file to start from (below)\n"
     "  --seconds N        stop after N seconds (default: serve until Ctrl+C)\n"
+    "  --requests N       stop after answering N requests (default: no limit)\n"
     "  --quiet            print nothing per request\n"
     "  --help             this text\n"
     "\n"
@@ -62,6 +64,7 @@ struct Options {
     int baudRate = 9600;
     std::string stateFile;
     int seconds = 0;
+    int requests = 0;
     bool quiet = false;
     bool help = false;
 };
@@ -111,6 +114,11 @@ bool setSeconds(const char* text, Options* options)
     return positiveNumber(text, &options->seconds);
 }
 
+bool setRequests(const char* text, Options* options)
+{
+    return positiveNumber(text, &options->requests);
+}
+
 struct ValueOption {
     const char* name;
     bool (*set)(const char* text, Options* options);
@@ -118,7 +126,7 @@ struct ValueOption {
 
 const ValueOption VALUE_OPTIONS[] = {
     {"--port", setPort},           {"--protocol", setProtocol}, {"--baud", setBaud},
-    {"--state", setStateFile},     {"--seconds", setSeconds},
+    {"--state", setStateFile},     {"--seconds", setSeconds},   {"--requests", setRequests},
 };
 
 // False, with the reason printed, for an argument not understood.
@@ -156,12 +164,13 @@ bool parse(int argc, char** argv, Options* options)
     return true;
 }
 
-// The end is reckoned in 64 bits: the seconds allowed in milliseconds pass the 32-bit range.
-void serveUntilStopped(int seconds)
+// Until Ctrl+C, the time is up or the board has answered its requests. The end is reckoned in 64
+// bits: the seconds allowed in milliseconds pass the 32-bit range.
+void serveUntilStopped(const BoardStandin& board, int seconds)
 {
     const DWORD STEP_MS = 100;
     ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
-    while (!interrupted && (seconds == 0 || GetTickCount64() < end)) {
+    while (!interrupted && board.serving() && (seconds == 0 || GetTickCount64() < end)) {
         Sleep(STEP_MS);
     }
 }
@@ -187,6 +196,7 @@ int main(int argc, char** argv)
     BoardStandin board(options.protocol);
     board.setState(state);
     board.setEcho(!options.quiet);
+    board.setRequestLimit(static_cast<size_t>(options.requests));
     if (!board.start(options.port, options.baudRate)) {
         std::fprintf(stderr, "VarkoBoard: cannot open %s (system error %lu)\n",
                      options.port.c_str(), board.portError());
@@ -197,7 +207,7 @@ int main(int argc, char** argv)
                 options.protocol == BoardProtocol::Varko485 ? "Varko485" : "VarkoDireto",
                 options.baudRate);
     std::fflush(stdout);
-    serveUntilStopped(options.seconds);
+    serveUntilStopped(board, options.seconds);
     board.stop();
     BoardRecord record = board.record();
     std::printf("VarkoBoard stopped after %u requests\n", unsigned(record.commands.size()));

@@ -32,6 +32,8 @@ bool BoardStandin::start(const std::string& port, int baudRate)
         return false;
     }
     stopping_ = false;
+    answered_ = 0;
+    serving_ = true;
     thread_ = std::thread(&BoardStandin::serve, this);
     return true;
 }
@@ -94,7 +96,7 @@ bool BoardStandin::waitForCommands(size_t count, int timeoutMs) const
 
 void BoardStandin::serve()
 {
-    while (!stopping_) {
+    while (!stopping_ && !limitReached()) {
         uint8_t byte = 0;
         int got = port_.readByte(&byte);
         if (got == 1) {
@@ -105,6 +107,13 @@ void BoardStandin::serve()
             pause(BoardSerialPort::POLL_MS);
         }
     }
+    serving_ = false;
+}
+
+bool BoardStandin::limitReached() const
+{
+    size_t limit = requestLimit_;
+    return limit > 0 && answered_ >= limit;
 }
 
 void BoardStandin::onByte(uint8_t byte)
@@ -117,6 +126,7 @@ void BoardStandin::onByte(uint8_t byte)
     switch (reader_.feed(byte)) {
     case BoardRequestReader::REQUEST:
         send(answerRequest(reader_.command()));
+        ++answered_;
         break;
     case BoardRequestReader::BAD_REQUEST:
         send(answerBadRequest());

@@ -44,6 +44,12 @@ public:
     bool waitForCommands(size_t count, int timeoutMs) const;
     // Writes one line per request to standard output: the command and how it was answered.
     void setEcho(bool echo) { echo_ = echo; }
+    // After answering that many requests from its start (sound request frames, refused ones
+    // included) the board reads no more from its port, as a board switched off would; 0, the
+    // default, sets no limit.
+    void setRequestLimit(size_t limit) { requestLimit_ = limit; }
+    // False from when the serving thread ends: stopped, or its request limit reached.
+    bool serving() const { return serving_; }
 
 private:
     struct Answer {
@@ -54,6 +60,7 @@ private:
     };
 
     void serve();
+    bool limitReached() const;
     void onByte(uint8_t byte);
     Answer answerRequest(const std::string& command);
     Answer answerBadRequest();
@@ -79,4 +86,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> echo_{false};
+    std::atomic<bool> serving_{false};
+    std::atomic<size_t> requestLimit_{0};
+    std::atomic<size_t> answered_{0};  // requests answered since the start
 };

@@ -68,6 +68,28 @@ int runToEnd(const std::string& arguments)
     return board.wait(20000);
 }
 
+// Sends the VarkoDireto request S2 (STX S 2 ETX and its check byte) until the board answers and
+// gives the answer, up to 9 bytes; the program may still be opening its port, so it asks for up to
+// 3 seconds, and an empty answer means that nothing came in that time.
+std::string askStatusS2(BoardSerialPort* host)
+{
+    const std::string request = {0x02, 'S', '2', 0x03, char(0x02 ^ 'S' ^ '2' ^ 0x03)};
+    auto started = std::chrono::steady_clock::now();
+    std::string answer;
+    while (answer.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(3)) {
+        if (!host->write(request)) {
+            return answer;
+        }
+        for (int i = 0; i < 25 && answer.size() < 9; ++i) {
+            uint8_t byte = 0;
+            if (host->readByte(&byte) == 1) {
+                answer += char(byte);
+            }
+        }
+    }
+    return answer;
+}
+
 TEST(BoardConsole, ExitCodesTellHelpWrongArgumentsAndUnusablePort)
 {
     EXPECT_EQ(runToEnd("--help"), 0);
@@ -75,6 +97,8 @@ TEST(BoardConsole, ExitCodesTellHelpWrongArgumentsAndUnusablePort)
     EXPECT_EQ(runToEnd("--port COM10 --protocol RS232"), 1);
     EXPECT_EQ(runToEnd("--port COM10 --colour red"), 1);
     EXPECT_EQ(runToEnd("--port COM10 --seconds"), 1);
+    EXPECT_EQ(runToEnd("--port COM10 --requests"), 1);
+    EXPECT_EQ(runToEnd("--port COM10 --requests 0"), 1);
     EXPECT_EQ(runToEnd("--port COM99 --seconds 1"), 2);
     EXPECT_EQ(runToEnd("--port COM10 --state C:\\no\\such\\board.txt"), 2);
 }
@@ -100,29 +124,30 @@ TEST(BoardConsole, ServesTheStateFileUntilItsTimeIsUp)
     ASSERT_TRUE(host.open(pair.second(), 9600));
 
     BoardProcess board;
-    auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(board.start(std::string("--port ") + pair.first() +
                             " --protocol VarkoDireto --seconds 4 --state " + stateFile));
-    // STX S 2 ETX and its check byte; the program may still be opening its port, so ask until it
-    // answers.
-    const std::string request = {0x02, 'S', '2', 0x03, char(0x02 ^ 'S' ^ '2' ^ 0x03)};
-    std::string answer;
-    while (answer.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(3)) {
-        ASSERT_TRUE(host.write(request));
-        for (int i = 0; i < 25 && answer.size() < 9; ++i) {
-            uint8_t byte = 0;
-            if (host.readByte(&byte) == 1) {
-                answer += char(byte);
-            }
-        }
-    }
     const std::string payload = "S5401";
     std::string frame = char(0x02) + payload + char(0x03);
     char check = 0;
     for (char c : frame) {
         check = char(check ^ c);
     }
-    EXPECT_EQ(answer, char(0x06) + frame + check);
+    EXPECT_EQ(askStatusS2(&host), char(0x06) + frame + check);
+    EXPECT_EQ(board.wait(15000), 0);
+}
+
+TEST(BoardConsole, EndsOnceItHasAnsweredTheRequestsAllowed)
+{
+    PtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.error();
+    BoardSerialPort host;
+    ASSERT_TRUE(host.open(pair.second(), 9600));
+
+    BoardProcess board;
+    ASSERT_TRUE(board.start(std::string("--port ") + pair.first() +
+                            " --protocol VarkoDireto --quiet --seconds 60 --requests 1"));
+    EXPECT_FALSE(askStatusS2(&host).empty()) << "the one request allowed was not answered";
+    // Far sooner than its 60 seconds.
     EXPECT_EQ(board.wait(15000), 0);
 }
 

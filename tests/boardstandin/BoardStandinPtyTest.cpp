@@ -226,6 +226,19 @@ TEST_F(BoardStandinPty, WrongCheckByteAsManyTimesAsTold)
     }
 }
 
+TEST_F(BoardStandinPty, AnswersAsManyRequestsAsItsLimitThenReadsNoMore)
+{
+    serve(BoardProtocol::VarkoDireto);
+    board_->setRequestLimit(2);
+    std::string expected = diretoReply("V1.0");
+    EXPECT_EQ(exchange(BoardProtocol::VarkoDireto, "V", expected.size()), expected);
+    EXPECT_TRUE(board_->serving());
+    EXPECT_EQ(exchange(BoardProtocol::VarkoDireto, "V", expected.size()), expected);
+    EXPECT_EQ(exchange(BoardProtocol::VarkoDireto, "V", 1, 500), "");
+    EXPECT_FALSE(board_->serving());
+    EXPECT_EQ(board_->record().commands.size(), 2u);
+}
+
 TEST_F(BoardStandinPty, SilentBoardRecordsButAnswersNothing)
 {
     serve(BoardProtocol::VarkoDireto);
