@@ -431,7 +431,29 @@ TEST_F(StandInLog, WritersWithoutALockLoseAndMixNoEntry)
 // name leads back to it.
 const int SHORT_NAME_TRIES = 10;
 
+// Whether two paths open one folder: same volume, same file index.
+bool openOneFolder(const std::string& first, const std::string& second)
+{
+    BY_HANDLE_FILE_INFORMATION info[2] = {};
+    const std::string* paths[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+        OwnedHandle folder(CreateFileA(paths[i]->c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                           &CloseHandle);
+        if (folder.get() == INVALID_HANDLE_VALUE ||
+            !GetFileInformationByHandle(folder.get(), &info[i])) {
+            return false;
+        }
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
+           info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
 // The short name of folder when it leads back to folder, else empty with *why saying what it did.
+// Under wine the long name given back for a short name may be the folder's own while the short
+// name opens the older folder, so both are checked: the writers open their file through it.
 std::string ownShortName(const std::string& folder, std::string* why)
 {
     char shortName[MAX_PATH] = {};
@@ -443,7 +465,11 @@ std::string ownShortName(const std::string& folder, std::string* why)
     char longName[MAX_PATH] = {};
     length = GetLongPathNameA(shortName, longName, sizeof(longName));
     if (length == 0 || length >= sizeof(longName) || _stricmp(longName, folder.c_str()) != 0) {
-        *why = std::string(shortName) + " of " + folder + " leads to " + longName;
+        *why = std::string(shortName) + " of " + folder + " stands for " + longName;
+        return "";
+    }
+    if (!openOneFolder(folder, shortName)) {
+        *why = std::string(shortName) + " of " + folder + " opens another folder";
         return "";
     }
     return shortName;
