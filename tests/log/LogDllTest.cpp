@@ -425,16 +425,70 @@ TEST_F(StandInLog, WritersWithoutALockLoseAndMixNoEntry)
     expectCrowdLogWhole(std::vector<std::string>(CROWD_PROCESSES, folder_), logBuffer_);
 }
 
+// Wine's short names are four letters, '~' and a hash of three characters, and need not be
+// unique: a new folder's may equal that of an older one beside it whose name begins alike, and
+// then it leads there, or it is not made at all. So many new folders are tried for one whose short
+// name leads back to it.
+const int SHORT_NAME_TRIES = 10;
+
+// Whether two paths open one folder: same volume, same file index.
+bool openOneFolder(const std::string& first, const std::string& second)
+{
+    BY_HANDLE_FILE_INFORMATION info[2] = {};
+    const std::string* paths[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+        OwnedHandle folder(CreateFileA(paths[i]->c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                           &CloseHandle);
+        if (folder.get() == INVALID_HANDLE_VALUE ||
+            !GetFileInformationByHandle(folder.get(), &info[i])) {
+            return false;
+        }
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
+           info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+// The short name of folder when it leads back to folder, else empty with *why saying what it did.
+// Under wine the long name given back for a short name may be the folder's own while the short
+// name opens the older folder, so both are checked: the writers open their file through it.
+std::string ownShortName(const std::string& folder, std::string* why)
+{
+    char shortName[MAX_PATH] = {};
+    DWORD length = GetShortPathNameA(folder.c_str(), shortName, sizeof(shortName));
+    if (length == 0 || length >= sizeof(shortName)) {
+        *why = "no short name of " + folder + ": error " + std::to_string(GetLastError());
+        return "";
+    }
+    char longName[MAX_PATH] = {};
+    length = GetLongPathNameA(shortName, longName, sizeof(longName));
+    if (length == 0 || length >= sizeof(longName) || _stricmp(longName, folder.c_str()) != 0) {
+        *why = std::string(shortName) + " of " + folder + " stands for " + longName;
+        return "";
+    }
+    if (!openOneFolder(folder, shortName)) {
+        *why = std::string(shortName) + " of " + folder + " opens another folder";
+        return "";
+    }
+    return shortName;
+}
+
 // One file has one turn, whichever of its names its writers use: here the long name of its folder
 // and the short one that the system makes for it.
 TEST_F(StandInLog, WritersThroughTheShortAndTheLongNameOfAFolderLoseAndMixNoEntry)
 {
-    std::string longFolder = folder_ + "Writers of one log\\";
-    ASSERT_TRUE(makeDirectories(longFolder));
-    char shortName[MAX_PATH] = {};
-    DWORD length = GetShortPathNameA(longFolder.c_str(), shortName, sizeof(shortName));
-    ASSERT_TRUE(length > 0 && length < sizeof(shortName)) << GetLastError();
-    std::string shortFolder = shortName;
+    std::string longFolder;
+    std::string shortFolder;
+    std::string why;
+    for (int tried = 0; shortFolder.empty() && tried < SHORT_NAME_TRIES; ++tried) {
+        longFolder =
+            (tried == 0 ? folder_ : makeScratchDirectory("logdll-short")) + "Writers of one log\\";
+        ASSERT_TRUE(makeDirectories(longFolder));
+        shortFolder = ownShortName(longFolder, &why);
+    }
+    ASSERT_FALSE(shortFolder.empty()) << "the last of " << SHORT_NAME_TRIES << " folders: " << why;
     ASSERT_NE(longFolder, shortFolder);
     ASSERT_EQ('\\', shortFolder.back());
     expectCrowdLogWhole({longFolder, shortFolder, longFolder}, logBuffer_);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -54,7 +56,10 @@ bool ChildProcess::start(const std::string& routine, const std::vector<std::stri
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) {
+    int error = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
+    if (error != 0) {
+        fprintf(stderr, "posix_spawn of child routine %s failed: %s\n", routine.c_str(),
+                strerror(error));
         return false;
     }
     process_ = new Spawned{pid, false, 0};

@@ -3,11 +3,15 @@
 // directory, which the library and the tests then share as they share the real path on Windows.
 #include "support/TestFiles.h"
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+
+#include "support/ScratchFolders.h"
 
 const char* const FIXED_DIRECTORY = "C:\\Varko\\VarkoAPI\\";
 const char FOLDER_SEPARATOR = '/';
@@ -18,6 +22,13 @@ bool isDirectory(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Removes one entry of a walk of a folder tree, whatever happens, so that the walk goes on.
+int removeWalked(const char* path, const struct stat*, int, struct FTW*)
+{
+    remove(path);
+    return 0;
 }
 
 }  // namespace
@@ -49,7 +60,15 @@ std::string makeScratchDirectory(const std::string& label)
     std::string path = std::string(temp && temp[0] ? temp : "/tmp") + "/varko-" + label + "-" +
                        std::to_string(getpid()) + "-" + std::to_string(++count) + "/";
     makeDirectories(path);
+    removeAtProcessEnd(path);
     return path;
+}
+
+bool removeDirectoryTree(const std::string& folder)
+{
+    // Deepest first, so that each folder is empty by its turn; links are not followed.
+    nftw(folder.c_str(), removeWalked, 16, FTW_DEPTH | FTW_PHYS);
+    return !fileExists(folder);
 }
 
 bool copyFile(const std::string& from, const std::string& to)

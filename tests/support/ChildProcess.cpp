@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "support/TestFiles.h"
@@ -110,6 +111,8 @@ bool ChildProcess::start(const std::string& routine, const std::vector<std::stri
     line.push_back('\0');
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info)) {
+        fprintf(stderr, "CreateProcessA of child routine %s failed: error %lu\n", routine.c_str(),
+                static_cast<unsigned long>(GetLastError()));
         return false;
     }
     CloseHandle(info.hThread);

@@ -34,7 +34,8 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts this program again running routine with the arguments; false when it cannot start.
+    // Starts this program again running routine with the arguments; false, with the reason on
+    // standard error, when it cannot start.
     bool start(const std::string& routine, const std::vector<std::string>& arguments = {});
     // Waits up to milliseconds; the exit code, or -1 when the process did not end in time.
     int wait(int milliseconds);

@@ -3,6 +3,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstring>
+
+#include "support/ScratchFolders.h"
+
 const char* const FIXED_DIRECTORY = "C:\\Varko\\VarkoAPI\\";
 const char FOLDER_SEPARATOR = '\\';
 
@@ -28,13 +33,44 @@ void removeFile(const std::string& path)
 
 std::string makeScratchDirectory(const std::string& label)
 {
+    static std::atomic<int> count(0);
     char temp[MAX_PATH] = {};
     GetTempPathA(sizeof(temp), temp);
     std::string path = std::string(temp) + "varko-" + label + "-" +
                        std::to_string(GetCurrentProcessId()) + "-" +
-                       std::to_string(GetTickCount()) + "\\";
+                       std::to_string(GetTickCount()) + "-" + std::to_string(++count) + "\\";
     makeDirectories(path);
+    removeAtProcessEnd(path);
     return path;
+}
+
+namespace {
+
+// Removes one entry that a search of folder found, a folder with all it holds.
+void removeEntry(const std::string& folder, const WIN32_FIND_DATAA& found)
+{
+    std::string path = folder + found.cFileName;
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileA(path.c_str());
+    } else if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) {
+        removeDirectoryTree(path + "\\");
+    }
+}
+
+}  // namespace
+
+bool removeDirectoryTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            removeEntry(folder, found);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+    return !fileExists(folder);
 }
 
 bool copyFile(const std::string& from, const std::string& to)

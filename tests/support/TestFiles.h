@@ -15,8 +15,11 @@ bool fileExists(const std::string& path);
 void removeFile(const std::string& path);
 // Creates the folder and its parents; path may end with a backslash.
 bool makeDirectories(const std::string& path);
-// A new empty folder under the system's temporary folder, ending with a backslash.
+// A new empty folder under the system's temporary folder, ending with a separator; the process
+// removes it with all it holds when it ends.
 std::string makeScratchDirectory(const std::string& label);
+// Removes the folder, which ends with a separator, and all it holds; true when it is gone.
+bool removeDirectoryTree(const std::string& folder);
 // Copies a file; false on failure.
 bool copyFile(const std::string& from, const std::string& to);
 // The time of the file's last change, in the system's 100 ns units; -1 when there is no file.

@@ -1,4 +1,4 @@
-// Bounded waits for a flag or a file.
+// Bounded waits for a flag, a file or a condition.
 #include "support/Waiting.h"
 
 #include <chrono>
@@ -28,4 +28,9 @@ bool waitForFlag(const std::atomic<bool>& flag, int milliseconds)
 bool waitForFile(const std::string& path, int milliseconds)
 {
     return waitUntil([&] { return fileExists(path); }, milliseconds, 20);
+}
+
+bool waitForCondition(const std::function<bool()>& came, int milliseconds)
+{
+    return waitUntil(came, milliseconds, 20);
 }
