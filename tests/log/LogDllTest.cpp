@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "StandInFolder.h"
+#include "standins/LogDll/FileIdentity.h"
 #include "standins/LogDll/WriterTurn.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
@@ -434,21 +435,18 @@ const int SHORT_NAME_TRIES = 10;
 // Whether two paths open one folder: same volume, same file index.
 bool openOneFolder(const std::string& first, const std::string& second)
 {
-    BY_HANDLE_FILE_INFORMATION info[2] = {};
+    FileIdentity identities[2];
     const std::string* paths[2] = {&first, &second};
     for (int i = 0; i < 2; ++i) {
         OwnedHandle folder(CreateFileA(paths[i]->c_str(), 0,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
                            &CloseHandle);
-        if (folder.get() == INVALID_HANDLE_VALUE ||
-            !GetFileInformationByHandle(folder.get(), &info[i])) {
+        if (folder.get() == INVALID_HANDLE_VALUE || !identifyFile(folder.get(), &identities[i])) {
             return false;
         }
     }
-    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
-           info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
-           info[0].nFileIndexLow == info[1].nFileIndexLow;
+    return identities[0] == identities[1];
 }
 
 // The short name of folder when it leads back to folder, else empty with *why saying what it did.

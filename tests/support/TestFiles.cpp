@@ -52,6 +52,8 @@ void removeEntry(const std::string& folder, const WIN32_FIND_DATAA& found)
     std::string path = folder + found.cFileName;
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         DeleteFileA(path.c_str());
+    } else if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveDirectoryA(path.c_str());  // a link to a folder goes, never what it leads to
     } else if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) {
         removeDirectoryTree(path + "\\");
     }
