@@ -955,6 +955,15 @@ VARKO_CHILD_ROUTINE(endInTheMiddleOfAnEntry)
     return 0;
 }
 
+// Ends a holder of the turn of the file at path after it wrote bytes there, in a process of its
+// own, so that the next entry takes the turn over and looks at the file's end.
+void endAHolderAfterItWrote(const std::string& path, const std::string& bytes)
+{
+    ChildProcess child;
+    ASSERT_TRUE(child.start("endInTheMiddleOfAnEntry", {path, bytes}));
+    ASSERT_EQ(0, child.wait(PARTIAL_WAIT_MILLISECONDS));
+}
+
 // The turn taken over from a writer that has ended, or that hangs, after it wrote part of an
 // entry: the next entry starts a line of its own, after the partial line, which stays as it was;
 // a take-over from a holder that wrote nothing adds no line, and a partial line that ends in a lone
@@ -977,9 +986,7 @@ TEST_F(StandInLog, AnEntryAfterATakeOverStartsALineOfItsOwn)
         ASSERT_EQ(0, add_(folder_.c_str(), name.c_str(), 5, "parent", "c", "before"));
         RawWriter hung(path);
         if (c.ended) {
-            ChildProcess child;
-            ASSERT_TRUE(child.start("endInTheMiddleOfAnEntry", {path, c.partial}));
-            ASSERT_EQ(0, child.wait(PARTIAL_WAIT_MILLISECONDS));
+            ASSERT_NO_FATAL_FAILURE(endAHolderAfterItWrote(path, c.partial));
         } else {
             ASSERT_TRUE(hung.take());
             ASSERT_TRUE(hung.write(c.partial));
@@ -1189,19 +1196,10 @@ TEST_F(StandInLog, EntryAfterAnotherProcessesWriteCutShortStartsALineOfItsOwn)
 
     std::vector<std::string> lines = linesOfLog(ACROSS_LOG);
     ASSERT_EQ(4u, lines.size());
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(std::string("^") + STAMP + " INF child c s+$")))
+    std::string stamp = std::string("^") + STAMP;
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(stamp + " INF child c s+$")))
         << lines[2].substr(0, 80);
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex(std::string("^") + STAMP + " INF parent c after$")))
-        << lines[3];
-}
-
-// Ends a holder of the turn of the file at path after it wrote bytes there, in a process of its
-// own, so that the next entry takes the turn over and looks at the file's end.
-void endAHolderAfterItWrote(const std::string& path, const std::string& bytes)
-{
-    ChildProcess child;
-    ASSERT_TRUE(child.start("endInTheMiddleOfAnEntry", {path, bytes}));
-    ASSERT_EQ(0, child.wait(PARTIAL_WAIT_MILLISECONDS));
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(stamp + " INF parent c after$"))) << lines[3];
 }
 
 // Makes a folder the current one for as long as the object lives.
