@@ -109,11 +109,19 @@ bool ChildProcess::start(const std::string& routine, const std::vector<std::stri
     PROCESS_INFORMATION info = {};
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info)) {
+    // On a loaded machine wine now and then fails a start with an internal error, as it fails to
+    // start a test program at all; that start alone is tried once more.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &startup, &info)) {
+            break;
+        }
+        DWORD error = GetLastError();
         fprintf(stderr, "CreateProcessA of child routine %s failed: error %lu\n", routine.c_str(),
-                static_cast<unsigned long>(GetLastError()));
-        return false;
+                static_cast<unsigned long>(error));
+        if (error != ERROR_INTERNAL_ERROR || attempt == 2) {
+            return false;
+        }
     }
     CloseHandle(info.hThread);
     process_ = info.hProcess;
