@@ -68,6 +68,22 @@ TEST(ScratchFolder, AProcessRemovesTheFoldersItMadeWithAllTheyHoldButNotThoseItW
 }
 
 #ifdef _WIN32
+// A failed test's messages name paths in its scratch folders; asked to, a process keeps them.
+TEST(ScratchFolder, AProcessAskedToKeepItsFoldersKeepsThem)
+{
+    std::string handed = makeScratchDirectory("keep-handed");
+    ASSERT_TRUE(SetEnvironmentVariableA("VARKO_KEEP_SCRATCH", "1"));
+    ChildProcess child;
+    bool started = child.start("fillFolders", {handed});
+    SetEnvironmentVariableA("VARKO_KEEP_SCRATCH", nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(0, child.wait(30000));
+    std::string own = readTextFile(handed + CHILD_FOLDER_NOTE);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ("deep", readTextFile(subfolder(subfolder(own, "a"), "b") + "deep.txt"));
+    EXPECT_TRUE(removeDirectoryTree(own));
+}
+
 const char* const OUTSIDE_FILE = "outside.txt";
 const char* const OUTSIDE_FOLDER = "outside";
 const char* const INSIDE_FILE = "inside.txt";
