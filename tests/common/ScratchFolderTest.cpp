@@ -68,17 +68,22 @@ TEST(ScratchFolder, AProcessRemovesTheFoldersItMadeWithAllTheyHoldButNotThoseItW
 }
 
 #ifdef _WIN32
+// Runs routine in a second process, handed the folder, to its end with 0: the folder that the
+// routine names there as its own, empty when it did not end so.
+std::string ownFolderOfChild(const char* routine, const std::string& handed)
+{
+    ChildProcess child;
+    bool ended = child.start(routine, {handed}) && child.wait(30000) == 0;
+    return ended ? readTextFile(handed + CHILD_FOLDER_NOTE) : std::string();
+}
+
 // A failed test's messages name paths in its scratch folders; asked to, a process keeps them.
 TEST(ScratchFolder, AProcessAskedToKeepItsFoldersKeepsThem)
 {
     std::string handed = makeScratchDirectory("keep-handed");
     ASSERT_TRUE(SetEnvironmentVariableA("VARKO_KEEP_SCRATCH", "1"));
-    ChildProcess child;
-    bool started = child.start("fillFolders", {handed});
+    std::string own = ownFolderOfChild("fillFolders", handed);
     SetEnvironmentVariableA("VARKO_KEEP_SCRATCH", nullptr);
-    ASSERT_TRUE(started);
-    ASSERT_EQ(0, child.wait(30000));
-    std::string own = readTextFile(handed + CHILD_FOLDER_NOTE);
     ASSERT_FALSE(own.empty());
     EXPECT_EQ("deep", readTextFile(subfolder(subfolder(own, "a"), "b") + "deep.txt"));
     EXPECT_TRUE(removeDirectoryTree(own));
@@ -121,10 +126,7 @@ TEST(ScratchFolder, AProcessRemovesTheLinksInItsFoldersButNotWhatTheyLeadTo)
     std::string inside = subfolder(handed, OUTSIDE_FOLDER) + INSIDE_FILE;
     ASSERT_TRUE(writeTextFile(handed + OUTSIDE_FILE, "file"));
     ASSERT_TRUE(writeTextFile(inside, "inside"));
-    ChildProcess child;
-    ASSERT_TRUE(child.start("linkOutside", {handed}));
-    ASSERT_EQ(0, child.wait(30000));
-    std::string own = readTextFile(handed + CHILD_FOLDER_NOTE);
+    std::string own = ownFolderOfChild("linkOutside", handed);
     ASSERT_FALSE(own.empty());
     EXPECT_FALSE(fileExists(own)) << own;
     EXPECT_EQ("file", readTextFile(handed + OUTSIDE_FILE));
