@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "support/UnixScript.h"
 #endif
 
 namespace {
@@ -66,6 +68,71 @@ TEST(ScratchFolder, AProcessRemovesTheFoldersItMadeWithAllTheyHoldButNotThoseItW
 }
 
 #ifdef _WIN32
+// Runs routine in a second process, handed the folder, to its end with 0: the folder that the
+// routine names there as its own, empty when it did not end so.
+std::string ownFolderOfChild(const char* routine, const std::string& handed)
+{
+    ChildProcess child;
+    bool ended = child.start(routine, {handed}) && child.wait(30000) == 0;
+    return ended ? readTextFile(handed + CHILD_FOLDER_NOTE) : std::string();
+}
+
+// A failed test's messages name paths in its scratch folders; asked to, a process keeps them.
+TEST(ScratchFolder, AProcessAskedToKeepItsFoldersKeepsThem)
+{
+    std::string handed = makeScratchDirectory("keep-handed");
+    ASSERT_TRUE(SetEnvironmentVariableA("VARKO_KEEP_SCRATCH", "1"));
+    std::string own = ownFolderOfChild("fillFolders", handed);
+    SetEnvironmentVariableA("VARKO_KEEP_SCRATCH", nullptr);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ("deep", readTextFile(subfolder(subfolder(own, "a"), "b") + "deep.txt"));
+    EXPECT_TRUE(removeDirectoryTree(own));
+}
+
+const char* const OUTSIDE_FILE = "outside.txt";
+const char* const OUTSIDE_FOLDER = "outside";
+const char* const INSIDE_FILE = "inside.txt";
+
+// Makes a scratch folder of its own holding unix symbolic links, made from the unix side, to a
+// file (from a folder within) and to a folder of the folder it was handed, and names its own
+// folder there. Wine shows a link to a file as the file itself and a link to a folder as a folder
+// that is a reparse point.
+VARKO_CHILD_ROUTINE(linkOutside)
+{
+    if (argc != 1) {
+        return 10 + argc;
+    }
+    std::string handed = argv[0];
+    std::string own = makeScratchDirectory("child-links");
+    std::string fileLink = subfolder(own, "inner") + "file-link";
+    std::string folderLink = subfolder(own, "folder-link");
+    std::string done = own + "linked";
+    bool linked = makeDirectories(subfolder(own, "inner")) &&
+                  runUnixScript("ln -s '" + unixPathOf(handed + OUTSIDE_FILE) + "' '" +
+                                    unixPathOf(fileLink) + "' && ln -s '" +
+                                    unixPathOf(subfolder(handed, OUTSIDE_FOLDER)) + "' '" +
+                                    unixPathOf(own + "folder-link") + "' && touch '" +
+                                    unixPathOf(done) + "'",
+                                done, 10000);
+    bool seen = linked && readTextFile(fileLink) == "file" &&
+                readTextFile(folderLink + INSIDE_FILE) == "inside";
+    return seen && writeTextFile(handed + CHILD_FOLDER_NOTE, own) ? 0 : 1;
+}
+
+// The removal never follows a link: the links go with the folder, and what they lead to stays.
+TEST(ScratchFolder, AProcessRemovesTheLinksInItsFoldersButNotWhatTheyLeadTo)
+{
+    std::string handed = makeScratchDirectory("link-targets");
+    std::string inside = subfolder(handed, OUTSIDE_FOLDER) + INSIDE_FILE;
+    ASSERT_TRUE(writeTextFile(handed + OUTSIDE_FILE, "file"));
+    ASSERT_TRUE(writeTextFile(inside, "inside"));
+    std::string own = ownFolderOfChild("linkOutside", handed);
+    ASSERT_FALSE(own.empty());
+    EXPECT_FALSE(fileExists(own)) << own;
+    EXPECT_EQ("file", readTextFile(handed + OUTSIDE_FILE));
+    EXPECT_EQ("inside", readTextFile(inside));
+}
+
 // Windows keeps a file that is open without shared delete access, and so its folder; the removal
 // at a process's end tries again for a while on this answer.
 TEST(ScratchFolder, RemovalOfATreeSaysWhetherItIsGone)

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -25,11 +27,22 @@ bool removeEach(std::vector<std::string>* paths)
     return paths->empty();
 }
 
+// True when the environment asks that the scratch folders be kept, so that the paths that a
+// failed test printed still lead to its files.
+bool keepRequested()
+{
+    const char* keep = getenv("VARKO_KEEP_SCRATCH");
+    return keep && strcmp(keep, "1") == 0;
+}
+
 // The folders that this process made, removed when the list goes away at the process's end.
 struct MadeFolders {
     ~MadeFolders()
     {
         std::lock_guard<std::mutex> hold(lock);
+        if (keepRequested()) {
+            return;
+        }
         if (!waitForCondition([this] { return removeEach(&paths); }, REMOVAL_WAIT_MS)) {
             for (const std::string& path : paths) {
                 fprintf(stderr, "Scratch folder %s could not be removed\n", path.c_str());

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "support/ScratchFolders.h"
+#include "support/UnixScript.h"
 
 const char* const FIXED_DIRECTORY = "C:\\Varko\\VarkoAPI\\";
 const char FOLDER_SEPARATOR = '\\';
@@ -46,22 +47,29 @@ std::string makeScratchDirectory(const std::string& label)
 
 namespace {
 
-// Removes one entry that a search of folder found, a folder with all it holds.
+// How long the unix side may take to remove a folder tree's links.
+const int LINK_REMOVAL_MS = 10000;
+
+bool removeWalkedTree(const std::string& folder);
+
+// Removes one entry that a search of folder found, a folder with all it holds. A folder that is a
+// reparse point, a link that came after the tree's links were removed, is never gone into:
+// RemoveDirectoryA removes a Windows link; under wine it leaves a unix one, and so the folder.
 void removeEntry(const std::string& folder, const WIN32_FIND_DATAA& found)
 {
     std::string path = folder + found.cFileName;
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         DeleteFileA(path.c_str());
     } else if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        RemoveDirectoryA(path.c_str());  // a link to a folder goes, never what it leads to
+        RemoveDirectoryA(path.c_str());
     } else if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) {
-        removeDirectoryTree(path + "\\");
+        removeWalkedTree(path + "\\");
     }
 }
 
-}  // namespace
-
-bool removeDirectoryTree(const std::string& folder)
+// Removes the folder and what it holds through Win32, which keeps a file that is open without
+// shared delete access; true when it is gone.
+bool removeWalkedTree(const std::string& folder)
 {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
@@ -73,6 +81,27 @@ bool removeDirectoryTree(const std::string& folder)
     }
     RemoveDirectoryA(folder.c_str());
     return !fileExists(folder);
+}
+
+// Removes the unix symbolic links anywhere in the folder's tree from the unix side, where find
+// never follows one. Wine shows a link to a file as the file, and DeleteFileA of it deletes the
+// file it leads to; a link to a folder RemoveDirectoryA leaves in place. True when none is left.
+bool removeLinks(const std::string& folder)
+{
+    std::string done = folder + "links-removed";
+    return runUnixScript("find '" + unixPathOf(folder) + "' -type l -delete && touch '" +
+                             unixPathOf(done) + "'",
+                         done, LINK_REMOVAL_MS);
+}
+
+}  // namespace
+
+bool removeDirectoryTree(const std::string& folder)
+{
+    if (!fileExists(folder)) {
+        return true;
+    }
+    return removeLinks(folder) && removeWalkedTree(folder);
 }
 
 bool copyFile(const std::string& from, const std::string& to)

@@ -18,7 +18,8 @@ bool makeDirectories(const std::string& path);
 // A new empty folder under the system's temporary folder, ending with a separator; the process
 // removes it with all it holds when it ends.
 std::string makeScratchDirectory(const std::string& label);
-// Removes the folder, which ends with a separator, and all it holds; true when it is gone.
+// Removes the folder, which ends with a separator, and all it holds; a link in it goes, never what
+// it leads to. True when the folder is gone.
 bool removeDirectoryTree(const std::string& folder);
 // Copies a file; false on failure.
 bool copyFile(const std::string& from, const std::string& to);
