@@ -47,13 +47,20 @@ HANDLE openForAppending(const std::string& fileName)
 
 // The absolute path of a file named, so that the file stays the one first named when the
 // process's current folder changes later (a file dialog changes it); the name as given when the
-// system cannot make it absolute.
+// system cannot make it absolute (under wine, an absolute name that does not fit in MAX_PATH).
+// Another thread may change the current folder between two calls, so that the name needs more room
+// than the last call had: the call is made again with that room until the name fits. The room grows
+// with every call, so the calls end once it holds the longest name that the folders give.
 std::string absolutePathOf(const std::string& fileName)
 {
-    DWORD size = GetFullPathNameA(fileName.c_str(), 0, nullptr, nullptr);
-    std::string path(size, '\0');
-    DWORD length = size > 0 ? GetFullPathNameA(fileName.c_str(), size, &path[0], nullptr) : 0;
-    return length > 0 && length < size ? path.substr(0, length) : fileName;
+    std::string path;
+    DWORD length = GetFullPathNameA(fileName.c_str(), 0, nullptr, nullptr);
+    while (length >= path.size() && length > 0) {
+        path.assign(length + 1, '\0');
+        length = GetFullPathNameA(fileName.c_str(), static_cast<DWORD>(path.size()), &path[0],
+                                  nullptr);
+    }
+    return length > 0 ? path.substr(0, length) : fileName;
 }
 
 // Whether two open handles lead to one file.

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -333,6 +336,107 @@ TEST_F(StandInLog, LookAtTheEndOfARelativelyNamedLogReadsTheFileWrittenAfterTheF
         EXPECT_TRUE(std::regex_match(lines.back(), std::regex(entry + "after$"))) << lines.back();
         EXPECT_EQ(c.otherText, readTextFile(logFileOf(other + relativePath, name)));
     }
+}
+
+// Logs of a relative name, written in turn while another thread switches the current folder
+// between a short and a long one. There are more of them than stay open, so that every entry gives
+// its name a place among the kept files and works its absolute path out anew; the long folder
+// makes that path need more room than the short one's.
+const int RACE_LOGS = 20;
+const int RACE_ENTRIES = 2000;
+const DWORD RACE_TEST_MILLISECONDS = 60000;
+const size_t RACE_LONG_FOLDER_SIZE = 160;
+
+// Appends text to the file at path, as a writer that goes round Log.dll does.
+bool appendToFile(const std::string& path, const std::string& text)
+{
+    FILE* file = fopen(path.c_str(), "ab");
+    bool written = file && fwrite(text.data(), 1, text.size(), file) == text.size();
+    return file && fclose(file) == 0 && written;
+}
+
+// The entries "INF parent c <n>" in the lines of a file: the numbers of those that start a line of
+// their own in *whole, and how many more there are glued to the end of another line.
+size_t countGluedEntries(const std::string& text, std::vector<int>* whole)
+{
+    const std::regex own(std::string("^") + STAMP + " INF parent c (\\d+)$");
+    size_t glued = 0;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        std::string line = text.substr(start, end - start);
+        std::smatch found;
+        if (std::regex_match(line, found, own)) {
+            whole->push_back(std::stoi(found[1].str()));
+        } else {
+            glued += line.find(" INF parent c ") != std::string::npos;
+        }
+    }
+    return glued;
+}
+
+// The name of a relative log is made absolute when it takes its place, whatever the current folder
+// does between the calls that work it out: the look before the first entry through a handle just
+// opened then reads the file that the handle writes to. Before each entry the test leaves the
+// log's file in both folders ending mid-line; a name kept relative opens its file in one folder
+// and looks at the other's, when the folder changes between the two, and glues the entry to the
+// partial line.
+TEST_F(StandInLog, RelativeLogNameIsMadeAbsoluteWhileAnotherThreadChangesTheCurrentFolder)
+{
+    const std::string relativePath = "logs\\";
+    const std::string folders[] = {folder_ + "s\\",
+                                   folder_ + std::string(RACE_LONG_FOLDER_SIZE, 'l') + "\\"};
+    for (const std::string& folder : folders) {
+        ASSERT_TRUE(makeDirectories(folder + relativePath));
+    }
+    std::string longest = logFileOf(folders[1] + relativePath, "Race" + std::to_string(RACE_LOGS - 1));
+    ASSERT_LT(longest.size(), static_cast<size_t>(MAX_PATH)) << "the absolute name must fit";
+    CurrentFolder inShort(folders[0]);
+    ASSERT_TRUE(inShort.changed());
+    std::atomic<bool> stop(false);
+    std::atomic<int> switches(0);
+    std::thread switcher([&] {
+        for (int next = 1; !stop; next = 1 - next) {
+            switches += SetCurrentDirectoryA(folders[next].c_str()) != 0;
+            SwitchToThread();  // so that the writer is not kept from the folder's lock
+        }
+    });
+    int entries = 0;
+    int failed = 0;
+    for (DWORD start = GetTickCount();
+         entries < RACE_ENTRIES && GetTickCount() - start < RACE_TEST_MILLISECONDS; ++entries) {
+        std::string name = "Race" + std::to_string(entries % RACE_LOGS);
+        for (const std::string& folder : folders) {
+            failed += !appendToFile(logFileOf(folder + relativePath, name), PARTIAL_ENTRY);
+        }
+        failed += add_(relativePath.c_str(), name.c_str(), 5, "parent", "c",
+                       std::to_string(entries).c_str()) != 0;
+    }
+    stop = true;
+    switcher.join();
+    EXPECT_EQ(0, failed);
+    EXPECT_LT(1000, switches.load()) << "the current folder hardly changed";
+
+    size_t glued = 0;
+    std::vector<int> whole;
+    size_t inEach[2] = {0, 0};
+    for (int f = 0; f < 2; ++f) {
+        for (int log = 0; log < RACE_LOGS; ++log) {
+            std::string name = "Race" + std::to_string(log);
+            size_t before = whole.size();
+            glued += countGluedEntries(readTextFile(logFileOf(folders[f] + relativePath, name)),
+                                       &whole);
+            inEach[f] += whole.size() - before;
+        }
+    }
+    EXPECT_EQ(0u, glued) << "of " << entries << " entries, through a name kept relative";
+    std::sort(whole.begin(), whole.end());
+    std::vector<int> all(entries);
+    for (int n = 0; n < entries; ++n) {
+        all[n] = n;
+    }
+    EXPECT_TRUE(all == whole) << whole.size() << " whole entries of " << entries;
+    EXPECT_LT(0u, inEach[0]) << "no entry went to the short folder";
+    EXPECT_LT(0u, inEach[1]) << "no entry went to the long folder";
 }
 
 // A unix program moves the log away while the library has it open (under wine it may) and puts a
