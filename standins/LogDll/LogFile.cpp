@@ -63,21 +63,14 @@ std::string absolutePathOf(const std::string& fileName)
     return length > 0 ? path.substr(0, length) : fileName;
 }
 
-// Whether two open handles lead to one file.
-bool sameFile(HANDLE one, HANDLE other)
-{
-    FileIdentity first;
-    FileIdentity second;
-    return identifyFile(one, &first) && identifyFile(other, &second) && first == second;
-}
-
-// Reads the last byte of the file that the kept handle writes to, through a handle of its own to
-// the file's path, open for that moment only, so that the kept handle needs no read access. It
+// Reads the last byte of the file that the kept handle writes to, the file of that identity,
+// through a handle of its own to the file's path, open for that moment only, so that the kept
+// handle needs no read access. It
 // shares reading and writing, as every writer of the file needs; no handle of the file can have
 // delete access beside a kept one, which does not share deletion, so it need not share that. False
 // when the file is empty, or cannot be read so: a program holds it without sharing reading, or the
 // path no longer leads to the kept handle's file (a unix program moved it away under wine).
-bool readLastByte(const std::string& path, HANDLE kept, char* byte)
+bool readLastByte(const std::string& path, const FileIdentity& kept, char* byte)
 {
     HANDLE file = CreateFileA(path.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -85,9 +78,11 @@ bool readLastByte(const std::string& path, HANDLE kept, char* byte)
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
+    FileIdentity found;
     LARGE_INTEGER size;
     bool read = false;
-    if (sameFile(file, kept) && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    if (identifyFile(file, &found) && found == kept && GetFileSizeEx(file, &size) &&
+        size.QuadPart > 0) {
         OVERLAPPED last = {};
         last.Offset = static_cast<DWORD>(size.QuadPart - 1);
         last.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
@@ -134,7 +129,9 @@ bool LogFile::open()
     if (handle_ == INVALID_HANDLE_VALUE) {
         return false;
     }
-    turn_.open(handle_);
+    if (identifyFile(handle_, &identity_)) {
+        turn_.open(identity_);
+    }
     unwritten_ = true;
     return true;
 }
@@ -187,7 +184,7 @@ bool LogFile::writeWhole(const std::string& entry)
 void LogFile::endPartialLine()
 {
     char byte = 0;
-    if (readLastByte(path_, handle_, &byte) && byte != '\n') {
+    if (readLastByte(path_, identity_, &byte) && byte != '\n') {
         const char* lineEnd = byte == '\r' ? "\n" : "\r\n";
         DWORD written = 0;
         WriteFile(handle_, lineEnd, static_cast<DWORD>(strlen(lineEnd)), &written, nullptr);

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include "FileIdentity.h"
+
 class WriterTurn {
 public:
     WriterTurn() = default;
@@ -19,9 +21,8 @@ public:
     WriterTurn(const WriterTurn&) = delete;
     WriterTurn& operator=(const WriterTurn&) = delete;
 
-    // Opens the turn of the open file given, making it when no process has it yet. The handle must
-    // allow reading the file's attributes.
-    void open(HANDLE file);
+    // Opens the turn of the file of that identity, making it when no process has it yet.
+    void open(const FileIdentity& file);
     void close();
 
     // Waits for the turn and takes it; false when there is none to take.

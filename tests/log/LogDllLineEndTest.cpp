@@ -19,6 +19,8 @@
 #include "RawWriter.h"
 #include "StandInLibrary.h"
 #include "StandInLog.h"
+#include "standins/LogDll/FileIdentity.h"
+#include "standins/LogDll/LogFile.h"
 #include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 #include "support/UnixScript.h"
@@ -98,6 +100,31 @@ TEST_F(StandInLog, AnEntryAfterATakeOverStartsALineOfItsOwn)
         }
         EXPECT_TRUE(std::regex_match(lines.back(), std::regex(entry + "after$"))) << lines.back();
     }
+}
+
+// The look at the file's end asks the system for one file identity, that of the handle opened for
+// it, and compares it with the kept handle's, found once at the open: under wine each ask is a call
+// to another process. Here a kept file of the stand-in's own class, built into this program, counts
+// them: its first entry opens the file and looks, an entry through the kept handle does neither, and
+// the entry after a take-over looks.
+TEST(StandInLogFile, AnOpenAndALookAskForOneFileIdentityEach)
+{
+    std::string path = makeScratchDirectory("logdll-identity") + "Counted.log";
+    LogFile file;
+    file.assign(path);
+    LONG before = identityRequests();
+    ASSERT_TRUE(file.append("first\r\n"));
+    EXPECT_EQ(2, identityRequests() - before) << "the open and the look, one each";
+    before = identityRequests();
+    ASSERT_TRUE(file.append("second\r\n"));
+    EXPECT_EQ(0, identityRequests() - before) << "an entry without a look";
+    ASSERT_NO_FATAL_FAILURE(endAHolderAfterItWrote(path, PARTIAL_ENTRY));
+    before = identityRequests();
+    ASSERT_TRUE(file.append("third\r\n"));
+    EXPECT_EQ(1, identityRequests() - before) << "the look after the take-over";
+    file.close();
+    EXPECT_EQ("first\r\nsecond\r\n" + std::string(PARTIAL_ENTRY) + "\r\nthird\r\n",
+              readTextFile(path));
 }
 
 // A writer that was the only one to have the log open ended in the middle of an entry: its turn
