@@ -16,3 +16,6 @@ struct FileIdentity {
 // The identity of the open file given; false when the system does not tell it. The handle must
 // allow reading the file's attributes.
 bool identifyFile(HANDLE file, FileIdentity* identity);
+// How many identities this module has asked the system for. Under wine each ask is a call to
+// another process, which a look at a log file's end pays for; the tests count them.
+LONG identityRequests();

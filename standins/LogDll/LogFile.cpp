@@ -47,30 +47,30 @@ HANDLE openForAppending(const std::string& fileName)
 
 // The absolute path of a file named, so that the file stays the one first named when the
 // process's current folder changes later (a file dialog changes it); the name as given when the
-// system cannot make it absolute.
+// system cannot make it absolute (under wine, an absolute name that does not fit in MAX_PATH).
+// Another thread may change the current folder between two calls, so that the name needs more room
+// than the last call had: the call is made again with that room until the name fits. The room grows
+// with every call, so the calls end once it holds the longest name that the folders give.
 std::string absolutePathOf(const std::string& fileName)
 {
-    DWORD size = GetFullPathNameA(fileName.c_str(), 0, nullptr, nullptr);
-    std::string path(size, '\0');
-    DWORD length = size > 0 ? GetFullPathNameA(fileName.c_str(), size, &path[0], nullptr) : 0;
-    return length > 0 && length < size ? path.substr(0, length) : fileName;
+    std::string path;
+    DWORD length = GetFullPathNameA(fileName.c_str(), 0, nullptr, nullptr);
+    while (length >= path.size() && length > 0) {
+        path.assign(length + 1, '\0');
+        length = GetFullPathNameA(fileName.c_str(), static_cast<DWORD>(path.size()), &path[0],
+                                  nullptr);
+    }
+    return length > 0 ? path.substr(0, length) : fileName;
 }
 
-// Whether two open handles lead to one file.
-bool sameFile(HANDLE one, HANDLE other)
-{
-    FileIdentity first;
-    FileIdentity second;
-    return identifyFile(one, &first) && identifyFile(other, &second) && first == second;
-}
-
-// Reads the last byte of the file that the kept handle writes to, through a handle of its own to
-// the file's path, open for that moment only, so that the kept handle needs no read access. It
+// Reads the last byte of the file that the kept handle writes to, the file of that identity,
+// through a handle of its own to the file's path, open for that moment only, so that the kept
+// handle needs no read access. It
 // shares reading and writing, as every writer of the file needs; no handle of the file can have
 // delete access beside a kept one, which does not share deletion, so it need not share that. False
 // when the file is empty, or cannot be read so: a program holds it without sharing reading, or the
 // path no longer leads to the kept handle's file (a unix program moved it away under wine).
-bool readLastByte(const std::string& path, HANDLE kept, char* byte)
+bool readLastByte(const std::string& path, const FileIdentity& kept, char* byte)
 {
     HANDLE file = CreateFileA(path.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -78,9 +78,11 @@ bool readLastByte(const std::string& path, HANDLE kept, char* byte)
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
+    FileIdentity found;
     LARGE_INTEGER size;
     bool read = false;
-    if (sameFile(file, kept) && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    if (identifyFile(file, &found) && found == kept && GetFileSizeEx(file, &size) &&
+        size.QuadPart > 0) {
         OVERLAPPED last = {};
         last.Offset = static_cast<DWORD>(size.QuadPart - 1);
         last.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
@@ -127,7 +129,9 @@ bool LogFile::open()
     if (handle_ == INVALID_HANDLE_VALUE) {
         return false;
     }
-    turn_.open(handle_);
+    if (identifyFile(handle_, &identity_)) {
+        turn_.open(identity_);
+    }
     unwritten_ = true;
     return true;
 }
@@ -180,7 +184,7 @@ bool LogFile::writeWhole(const std::string& entry)
 void LogFile::endPartialLine()
 {
     char byte = 0;
-    if (readLastByte(path_, handle_, &byte) && byte != '\n') {
+    if (readLastByte(path_, identity_, &byte) && byte != '\n') {
         const char* lineEnd = byte == '\r' ? "\n" : "\r\n";
         DWORD written = 0;
         WriteFile(handle_, lineEnd, static_cast<DWORD>(strlen(lineEnd)), &written, nullptr);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "FileIdentity.h"
 #include "WriterTurn.h"
 
 class LogFile {
@@ -40,6 +41,9 @@ private:
     std::string name_;  // as the caller named it
     std::string path_;  // absolute, by which it is opened and looked at
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    // The open handle's, found once at the open: the turn is named by it, and the look at the
+    // file's end, made only in the turn, compares the file of the path with it.
+    FileIdentity identity_;
     bool unwritten_ = false;  // no entry has gone through the handle since it was opened
     WriterTurn turn_;
 };

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "FileIdentity.h"
-
 namespace {
 
 // Waits shorter than this are spent spinning and yielding; from then on the waiter sleeps between
@@ -49,17 +47,12 @@ LONG64 givenBack(LONG64 word, bool lineLeftOpen)
 }
 
 // The name of the shared memory: the file's identity rather than any name of the file, so that
-// its writers all find one turn whichever of its names they were given. Empty when the system
-// does not tell it.
-std::string turnName(HANDLE file)
+// its writers all find one turn whichever of its names they were given.
+std::string turnName(const FileIdentity& file)
 {
-    FileIdentity identity;
-    if (!identifyFile(file, &identity)) {
-        return std::string();
-    }
     char text[64];
-    snprintf(text, sizeof(text), "VarkoLogTurn-%08lX-%08lX%08lX", identity.volume,
-             identity.indexHigh, identity.indexLow);
+    snprintf(text, sizeof(text), "VarkoLogTurn-%08lX-%08lX%08lX", file.volume, file.indexHigh,
+             file.indexLow);
     return text;
 }
 
@@ -100,13 +93,11 @@ WriterTurn::~WriterTurn()
     close();
 }
 
-void WriterTurn::open(HANDLE file)
+void WriterTurn::open(const FileIdentity& file)
 {
     close();
-    std::string name = turnName(file);
-    memory_ = name.empty() ? nullptr
-                           : CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                sizeof(LONG64), name.c_str());
+    memory_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG64),
+                                 turnName(file).c_str());
     void* view = memory_ ? MapViewOfFile(memory_, FILE_MAP_WRITE, 0, 0, sizeof(LONG64)) : nullptr;
     word_ = static_cast<volatile LONG64*>(view);
     if (!word_) {

@@ -1,9 +1,10 @@
 // The turn that the writers of one log file take around each write, in every process: a 64-bit
 // word of memory that the processes share under a name made from the file's identity, holding the
 // id of the process whose turn it is (0 when it is free) beside the number of times the turn was
-// taken. Where appending is not one step of the file system (wine finds the end of the file and
-// then writes there), two processes' entries could otherwise mix; taking and giving back the turn
-// are two interlocked operations, with no call into the system.
+// taken and the mark of a write cut short, which the last holder leaves for the next taker to end
+// the partial line. Where appending is not one step of the file system (wine finds the end of the
+// file and then writes there), two processes' entries could otherwise mix; taking and giving back
+// the turn are two interlocked operations, with no call into the system.
 //
 // A holder that has ended in the middle of its write (its process is gone), or that has held the
 // turn for longer than any write takes, loses it to the next writer, so no writer waits for good.
@@ -12,6 +13,8 @@
 
 #include <windows.h>
 
+#include "FileIdentity.h"
+
 class WriterTurn {
 public:
     WriterTurn() = default;
@@ -19,9 +22,8 @@ public:
     WriterTurn(const WriterTurn&) = delete;
     WriterTurn& operator=(const WriterTurn&) = delete;
 
-    // Opens the turn of the open file given, making it when no process has it yet. The handle must
-    // allow reading the file's attributes.
-    void open(HANDLE file);
+    // Opens the turn of the file of that identity, making it when no process has it yet.
+    void open(const FileIdentity& file);
     void close();
 
     // Waits for the turn and takes it; false when there is none to take.

@@ -8,9 +8,11 @@ set_target_properties(partial_log PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/log-partial)
 
 varko_add_test_program(log LOCK varko_fixed_dir DEPENDS log_standin partial_log)
-# The stand-in's turn class, with which a test holds a log file's turn as a writer would.
+# The stand-in's turn class, with which a test holds a log file's turn as a writer would, and its
+# kept file, whose asks for file identities a test counts.
 target_sources(test_log PRIVATE ${CMAKE_SOURCE_DIR}/standins/LogDll/WriterTurn.cpp
-                               ${CMAKE_SOURCE_DIR}/standins/LogDll/FileIdentity.cpp)
+                               ${CMAKE_SOURCE_DIR}/standins/LogDll/FileIdentity.cpp
+                               ${CMAKE_SOURCE_DIR}/standins/LogDll/LogFile.cpp)
 # A 32-bit test program reaches entries longer than its runtime's strings hold (2^30 - 1 bytes)
 # only with more than 2 GB of address space.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
