@@ -65,11 +65,11 @@ std::string absolutePathOf(const std::string& fileName)
 
 // Reads the last byte of the file that the kept handle writes to, the file of that identity,
 // through a handle of its own to the file's path, open for that moment only, so that the kept
-// handle needs no read access. It
-// shares reading and writing, as every writer of the file needs; no handle of the file can have
-// delete access beside a kept one, which does not share deletion, so it need not share that. False
-// when the file is empty, or cannot be read so: a program holds it without sharing reading, or the
-// path no longer leads to the kept handle's file (a unix program moved it away under wine).
+// handle needs no read access. It shares reading and writing, as every writer of the file needs;
+// no handle of the file can have delete access beside a kept one, which does not share deletion,
+// so it need not share that. False when the file is empty, or cannot be read so: a program holds
+// it without sharing reading, or the path no longer leads to the kept handle's file (a unix
+// program moved it away under wine).
 bool readLastByte(const std::string& path, const FileIdentity& kept, char* byte)
 {
     HANDLE file = CreateFileA(path.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES,
