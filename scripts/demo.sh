@@ -48,8 +48,8 @@ fi
 build=${VARKO_BUILD_DIR:-$top/build}/$target
 demo=$build/demo
 said=$(mkdir -p "$demo" 2>&1) ||
-    fail "making the build's folder failed: $said (VARKO_BUILD_DIR names a folder that can be" \
-         "written, for a clone that cannot)"
+    fail "making the build's folder $demo failed: $said (for a clone that cannot be written," \
+         "VARKO_BUILD_DIR=<folder> puts the builds elsewhere)"
 
 # One demonstration of a build at a time: the build, its wine prefix, its pty pair, app/ and the
 # Logs folder are the build's. A second one waits for the first through a lock on $demo, taken
