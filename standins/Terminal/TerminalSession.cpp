@@ -112,14 +112,19 @@ void TerminalSession::showSensorStatus()
 
 void TerminalSession::setOutputs()
 {
-    for (int index = 0; index < INDICATOR_COUNT; ++index) {
-        if (configured(INDICATOR_MASK, index)) {
-            char call[CALL_TEXT_SIZE];
-            std::snprintf(call, sizeof(call), "SIU_SetIndicator(%s, blinking)",
-                          indicatorNames[index]);
-            report(call, siu_.setIndicator(handle_, index, INDICATOR_BLINKING));
-            break;
-        }
+    int indicator = 0;
+    while (indicator < INDICATOR_COUNT && !configured(INDICATOR_MASK, indicator)) {
+        ++indicator;
+    }
+    if (indicator < INDICATOR_COUNT) {
+        char call[CALL_TEXT_SIZE];
+        std::snprintf(call, sizeof(call), "SIU_SetIndicator(%s, blinking)",
+                      indicatorNames[indicator]);
+        report(call, siu_.setIndicator(handle_, indicator, INDICATOR_BLINKING));
+    } else {
+        // The indicator masks come from SIU_GetDeviceInfo: without them no indicator is known.
+        std::printf("SIU_SetIndicator skipped: no configured indicator is known (SIU_GetDeviceInfo"
+                    " failed or named none)\n");
     }
     report("SIU_SetBuzzer(on)", siu_.setBuzzer(handle_, BUZZER_ON));
 }

@@ -17,7 +17,8 @@ public:
     void showDeviceInfo();
     // The state of every configured element.
     void showSensorStatus();
-    // Blinks the first configured indicator and switches the buzzer on.
+    // Blinks the first configured indicator (or says that none is known) and switches the buzzer
+    // on.
     void setOutputs();
     void showMotionTime();
     void close(const char* service);
