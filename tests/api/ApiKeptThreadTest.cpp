@@ -44,10 +44,11 @@ enum ChildCode {
 };
 
 // The process's standard error, for the C runtime and for the system, as a pipe that nobody reads
-// until drain: filled up first, so that the next write to it blocks. A write to a pipe returns
-// once what the pipe holds, its own bytes included, fits in the pipe's buffer; until then its
-// bytes wait in the pipe, and a look at the pipe counts them with what it holds. So a pipe that
-// holds its buffer's size is full, and bytes beyond that belong to a write that has not returned.
+// until drain: filled up first, so that the next write to it blocks. Under wine a write to a pipe
+// returns once what the pipe holds, its own bytes included, fits in the pipe's buffer; until then
+// its bytes wait in the pipe, and a look at the pipe counts them with what it holds. So a pipe
+// that holds its buffer's size is full, and bytes beyond that belong to a write that has not
+// returned.
 class BlockedStandardError {
 public:
     ~BlockedStandardError()

@@ -1,7 +1,7 @@
 // What the serial tests can see of a port on a pty: its line settings (rate, stop bits and flow
-// control; a pty keeps 8 data bits without parity whatever it is told) and the bytes it has received
-// that no read has taken. They are seen and set through a handle of the tests' own, which wine
-// allows beside the one under test.
+// control; a pty keeps 8 data bits without parity whatever it is told) and the bytes it has
+// received that no read has taken. They are seen and set through a handle of the tests' own,
+// which wine allows beside the one under test.
 #pragma once
 
 #include <cstdint>
