@@ -11,16 +11,17 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "ApiFixture.h"
 #include "support/ChildProcess.h"
+#include "support/Waiting.h"
 
 namespace {
 
-const int FILL_CHUNK = 256;
-const DWORD FULL_AFTER_MS = 500;  // a pipe that took nothing for this long is full
-const DWORD FILL_LIMIT_MS = 20000;
-const int FINISH_WAIT_MS = 5000;
+const DWORD PIPE_SIZE = 4096;
+// Bounds what comes in any case: only a fault makes a wait take this long.
+const int LIMIT_MS = 20000;
 
 enum ChildCode {
     THREAD_FINISHED = 0,
@@ -37,15 +38,21 @@ enum ChildCode {
     NOT_RELOADED,
     RELOAD_NOT_REFUSED,
     RELOADED_WRONG,
+    NO_THREAD,
+    NOT_BLOCKED,
+    THREAD_NOT_ENDED,
 };
 
 // The process's standard error, for the C runtime and for the system, as a pipe that nobody reads
-// until drain: filled up first, so that the next write to it blocks.
+// until drain: filled up first, so that the next write to it blocks. Under wine a write to a pipe
+// returns once what the pipe holds, its own bytes included, fits in the pipe's buffer; until then
+// its bytes wait in the pipe, and a look at the pipe counts them with what it holds. So a pipe
+// that holds its buffer's size is full, and bytes beyond that belong to a write that has not
+// returned.
 class BlockedStandardError {
 public:
     ~BlockedStandardError()
     {
-        stopFilling_ = true;
         if (filler_.joinable()) {
             filler_.detach();
         }
@@ -56,27 +63,32 @@ public:
 
     bool install()
     {
-        if (!CreatePipe(&read_, &write_, nullptr, 0)) {
+        if (!CreatePipe(&read_, &write_, nullptr, PIPE_SIZE) ||
+            !GetNamedPipeInfo(read_, nullptr, nullptr, &size_, nullptr)) {
             return false;
         }
         int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(write_), _O_WRONLY | _O_BINARY);
         if (descriptor < 0 || _dup2(descriptor, 2) != 0 || !SetStdHandle(STD_ERROR_HANDLE, write_)) {
             return false;
         }
+        // One write of the buffer's size: it returns, and the pipe is full.
         filler_ = std::thread([this] {
-            char chunk[FILL_CHUNK] = {};
+            std::vector<char> bytes(size_);
             DWORD written = 0;
-            while (!stopFilling_ && WriteFile(write_, chunk, sizeof(chunk), &written, nullptr)) {
-                filled_ += static_cast<long>(written);
-            }
+            filled_ = WriteFile(write_, bytes.data(), size_, &written, nullptr) && written == size_;
         });
-        return awaitFull();
+        return waitForFlag(filled_, LIMIT_MS) && held() == size_;
+    }
+
+    // Until a write waits in the full pipe: the thread that made it is blocked in it.
+    bool awaitBlockedWrite() const
+    {
+        return waitForCondition([this] { return held() > size_; }, LIMIT_MS);
     }
 
     // Reads the pipe from now on: the writes blocked in it return, and later ones go through.
     void drain()
     {
-        stopFilling_ = true;
         reader_ = std::thread([this] {
             char buffer[4096];
             DWORD got = 0;
@@ -86,32 +98,37 @@ public:
     }
 
 private:
-    // Until the filler's write has taken nothing for FULL_AFTER_MS.
-    bool awaitFull()
+    // The bytes in the pipe, those of the writes that wait in it included.
+    DWORD held() const
     {
-        DWORD start = GetTickCount();
-        long seen = -1;
-        DWORD since = start;
-        while (GetTickCount() - start < FILL_LIMIT_MS) {
-            Sleep(20);
-            long now = filled_;
-            if (now != seen) {
-                seen = now;
-                since = GetTickCount();
-            } else if (seen > 0 && GetTickCount() - since >= FULL_AFTER_MS) {
-                return true;
-            }
-        }
-        return false;
+        DWORD total = 0;
+        return PeekNamedPipe(read_, nullptr, 0, nullptr, &total, nullptr) ? total : 0;
     }
 
     HANDLE read_ = nullptr;
     HANDLE write_ = nullptr;
-    std::atomic<long> filled_{0};
-    std::atomic<bool> stopFilling_{false};
+    DWORD size_ = 0;
+    std::atomic<bool> filled_{false};
     std::thread filler_;
     std::thread reader_;
 };
+
+// The service's background thread, found through its first line, which it logs as it starts;
+// null when it logged none.
+HANDLE openServiceThread(const LogRecorder& recorder)
+{
+    std::vector<LogRecord> lines;
+    waitForCondition(
+        [&] {
+            lines = recorder.linesOf("ThreadFunction");
+            return !lines.empty();
+        },
+        LIMIT_MS);
+    if (lines.empty() || lines.front().message != "Thread running") {
+        return nullptr;
+    }
+    return OpenThread(SYNCHRONIZE, FALSE, lines.front().threadId);
+}
 
 // Loads the library again after its unload. One whose own close kept the thread (detached) was
 // torn down and refuses the load; should it load, it is opened as the application would open it,
@@ -133,9 +150,9 @@ int loadAgain(const std::string& path, bool detached)
 }
 
 // argv: the library's folder, then "close" to close the service before the unload or "open" to
-// leave it to the unload. Opens SIU1 with standard error blocked, so that its thread hangs in its
-// first write there, unloads the library, loads it again, reads the pipe and waits for the
-// thread's last line.
+// leave it to the unload. Opens SIU1 with standard error blocked, waits until its thread hangs in
+// its first write there, unloads the library, loads it again, reads the pipe and waits for the
+// thread's end.
 VARKO_CHILD_ROUTINE(unloadWithAThreadKept)
 {
     if (argc < 2) {
@@ -158,6 +175,13 @@ VARKO_CHILD_ROUTINE(unloadWithAThreadKept)
     if (siu.open("SIU1", &handle) != SUCCESS) {
         return NOT_OPENED;
     }
+    HANDLE thread = openServiceThread(recorder);
+    if (!thread) {
+        return NO_THREAD;
+    }
+    if (!standardError.awaitBlockedWrite()) {
+        return NOT_BLOCKED;
+    }
     bool closeFirst = std::string(argv[1]) == "close";
     if (closeFirst && siu.close("SIU1", &handle) != SUCCESS) {
         return NOT_CLOSED;
@@ -176,17 +200,15 @@ VARKO_CHILD_ROUTINE(unloadWithAThreadKept)
     }
     standardError.drain();
     // A library that went crashes the process here, once the thread's write has returned.
-    DWORD start = GetTickCount();
-    std::vector<std::string> lines;
-    while (std::find(lines.begin(), lines.end(), "Thread finished") == lines.end() &&
-           GetTickCount() - start < static_cast<DWORD>(FINISH_WAIT_MS)) {
-        Sleep(20);
-        lines = recorder.messagesOf("ThreadFunction");
+    bool ended = WaitForSingleObject(thread, LIMIT_MS) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    if (!ended) {
+        return THREAD_NOT_ENDED;
     }
-    Sleep(200);  // for the thread to leave the library's code
     if (!stayed) {
         return LIBRARY_GONE;
     }
+    std::vector<std::string> lines = recorder.messagesOf("ThreadFunction");
     return lines.empty() || lines.back() != "Thread finished" ? NO_FINISH_LINE : THREAD_FINISHED;
 }
 

@@ -5,11 +5,11 @@
 
 #include <chrono>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 #include "ScriptedDevice.h"
 #include "comm/ModemLines.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -17,6 +17,7 @@ const uint8_t DSR = MODEM_LINE_DSR;
 const uint8_t RLSD = MODEM_LINE_RLSD;
 const uint8_t NONE = 0;
 const int WAIT_MS = 15000;
+const uint32_t PRESS_MS = 301;
 
 class DeviceThread : public ScriptedDevice {
 protected:
@@ -40,6 +41,16 @@ protected:
         modem_.holdReads();
         ASSERT_EQ(open(), SUCCESS);
         ASSERT_TRUE(modem_.waitForHeldRead(WAIT_MS));
+    }
+
+    // Whether the thread has seen a line held in its watch: the watch's time starts before its
+    // first read (the second of all), and each look at the time comes after the read before it, so
+    // the look before a read that follows one PRESS_MS past the watch's first read saw the press
+    // held.
+    bool pressSeenHeld() const
+    {
+        std::vector<ModemRead> reads = modem_.reads();
+        return reads.size() >= 3 && reads[reads.size() - 2].tick - reads[1].tick >= PRESS_MS;
     }
 
     // The position of the first read of a phase in reads_.
@@ -100,7 +111,7 @@ TEST_F(DeviceThread, LineSetForLessThan301msChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(runPhases({{DSR, 150}, {NONE, FOREVER}}));
     uint32_t seenSet = reads_[firstRead(1)].tick - reads_[firstRead(0)].tick;
-    if (seenSet >= 301) {
+    if (seenSet >= PRESS_MS) {
         GTEST_SKIP() << "the thread was held up and saw the line set for " << seenSet << " ms";
     }
     EXPECT_EQ(device_->currentLevel(), 50);
@@ -157,8 +168,7 @@ TEST_F(DeviceThread, StopDuringAHeldPressStillStepsBeforeTheThreadFinishes)
     ASSERT_NO_FATAL_FAILURE(build());
     modem_.setPhases({{DSR, FOREVER}});
     ASSERT_EQ(open(), SUCCESS);
-    ASSERT_TRUE(modem_.waitForReads(0, 1, WAIT_MS));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(waitForCondition([this] { return pressSeenHeld(); }, WAIT_MS));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client_->execute(CMD_CLOSE, nullptr), SUCCESS);
     EXPECT_LT(millisecondsSince(start), 1500);

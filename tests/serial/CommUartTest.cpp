@@ -113,13 +113,13 @@ TEST_F(CommUartOnPty, FlushPurgesTheReceiveSideOnlyForItsFlag)
     ASSERT_EQ(SUCCESS, a.open(&cfgA));
     ASSERT_EQ(SUCCESS, b.open(&cfgB));
     ASSERT_EQ(4, b.write("keep", 4));
-    Sleep(200);
+    ASSERT_TRUE(awaitReceived(pair.first(), 4));
     EXPECT_EQ(SUCCESS, a.flush(0x02)) << "no flag of the channel's own";
     EXPECT_EQ(SUCCESS, a.flush(COMM_FLUSH_TRANSMIT));
     EXPECT_EQ("keep", readFrom(a, 4));
 
     ASSERT_EQ(4, b.write("drop", 4));
-    Sleep(200);
+    ASSERT_TRUE(awaitReceived(pair.first(), 4));
     EXPECT_EQ(SUCCESS, a.flush(COMM_FLUSH_RECEIVE | COMM_FLUSH_TRANSMIT));
     char byte = 0;
     EXPECT_EQ(0, a.read(&byte, 1));

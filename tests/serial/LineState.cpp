@@ -3,7 +3,11 @@
 
 #include <windows.h>
 
+#include "support/Waiting.h"
+
 namespace {
+
+const int RELAY_WAIT_MS = 10000;
 
 HANDLE openSecondHandle(const char* port)
 {
@@ -63,6 +67,23 @@ bool setLineState(const char* port, const LineState& state)
     }
     CloseHandle(handle);
     return set;
+}
+
+bool awaitReceived(const char* port, unsigned long count)
+{
+    HANDLE handle = openSecondHandle(port);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool came = waitForCondition(
+        [handle, count] {
+            DWORD errors = 0;
+            COMSTAT status = {};
+            return ClearCommError(handle, &errors, &status) && status.cbInQue == count;
+        },
+        RELAY_WAIT_MS);
+    CloseHandle(handle);
+    return came;
 }
 
 std::string readBytes(const std::function<int32_t(char* buffer, int32_t length)>& read,

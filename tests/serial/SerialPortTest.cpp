@@ -464,12 +464,12 @@ TEST_F(SerialOnPty, PurgeDropsReceivedBytesOnlyWhenAsked)
     ASSERT_EQ(0, serialOpen(&port, &cfgA));
     ASSERT_EQ(0, serialOpen(&other, &cfgB));
     ASSERT_EQ(4, serialWrite(other, "keep", 4));
-    Sleep(200);
+    ASSERT_TRUE(awaitReceived(pair.first(), 4));
     EXPECT_EQ(0, serialPurge(port, 0, 1));
     EXPECT_EQ("keep", readAvailable(port, 4));
 
     ASSERT_EQ(4, serialWrite(other, "drop", 4));
-    Sleep(200);
+    ASSERT_TRUE(awaitReceived(pair.first(), 4));
     EXPECT_EQ(0, serialPurge(port, 1, 0));
     char byte = 0;
     EXPECT_EQ(0, serialRead(port, &byte, 1));
