@@ -153,3 +153,8 @@ void WriterTurn::give(bool lineLeftOpen)
 {
     InterlockedCompareExchange64(word_, givenBack(taken_, lineLeftOpen), taken_);
 }
+
+DWORD WriterTurn::holder() const
+{
+    return word_ ? holderOf(InterlockedCompareExchange64(word_, 0, 0)) : 0;
+}

@@ -35,6 +35,9 @@ public:
     // Gives back the turn taken, unless another writer has taken it over since; lineLeftOpen
     // when this holder's write was cut short, so that the next taker ends the line.
     void give(bool lineLeftOpen);
+    // The id of the process that holds the turn as it stands, 0 when it is free or there is none;
+    // a look that takes nothing, for the tests.
+    DWORD holder() const;
 
 private:
     HANDLE memory_ = nullptr;

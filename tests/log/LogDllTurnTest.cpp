@@ -308,11 +308,12 @@ TEST_F(StandInLog, WritersThroughTheShortAndTheLongNameOfAFolderLoseAndMixNoEntr
 // The entries of the writer that is ended in the middle of one: large, so that most of its time
 // goes into their writes, in the writers' turn.
 const size_t ENDED_ENTRY_SIZE = 1 << 20;
+// Up to this many children are started and ended until one is ended while it holds the turn: one
+// that gave the turn back between the look that showed it holding and its end does not count.
 const int ENDED_ROUNDS = 20;
-// What an entry waits at most for a turn whose holder has ended, and what it waits at least when
-// it finds the turn held by one: longer than any write of an entry of its own takes.
+// What an entry waits at most for a turn whose holder has ended: longer than any write of an
+// entry of its own takes.
 const DWORD TAKEN_OVER_MILLISECONDS = 1000;
-const DWORD HELD_UP_MILLISECONDS = 40;
 
 // Appends large entries to the log "Ended" of the folder given until the process is ended.
 VARKO_CHILD_ROUTINE(writeUntilEnded)
@@ -327,25 +328,37 @@ VARKO_CHILD_ROUTINE(writeUntilEnded)
     return 3;
 }
 
+// Waits, up to CROWD_WAIT_MILLISECONDS, until the turn that watch shows is held by the process;
+// whether it is.
+bool waitForHolder(const RawWriter& watch, DWORD process)
+{
+    for (DWORD start = GetTickCount(); watch.turnHolder() != process; SwitchToThread()) {
+        if (GetTickCount() - start >= CROWD_WAIT_MILLISECONDS) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST_F(StandInLog, WriterEndedInTheMiddleOfAnEntryDoesNotHoldUpTheOthers)
 {
     ASSERT_EQ(0, add_(folder_.c_str(), "Ended", 5, "parent", "c", "first"));
+    // The file's turn, open here to show its holder, and so kept as the ended child left it.
+    RawWriter watch(logFile("Ended"));
+    ASSERT_TRUE(watch.opened());
     int heldUp = 0;  // rounds in which the child was ended while it held the turn
     for (int round = 0; round < ENDED_ROUNDS && heldUp == 0; ++round) {
-        long long before = fileSizeOf(logFile("Ended"));
-        {
-            ChildProcess child;
-            ASSERT_TRUE(child.start("writeUntilEnded", {folder_}));
-            for (DWORD start = GetTickCount(); fileSizeOf(logFile("Ended")) <= before;) {
-                ASSERT_LT(GetTickCount() - start, CROWD_WAIT_MILLISECONDS) << "the child writes";
-                Sleep(1);
-            }
-        }  // the child is ended wherever it stands
+        ChildProcess child;
+        ASSERT_TRUE(child.start("writeUntilEnded", {folder_}));
+        ASSERT_TRUE(waitForHolder(watch, child.id())) << "the child takes the turn";
+        ASSERT_TRUE(child.end());
+        ASSERT_EQ(ChildProcess::ENDED_EXIT_CODE, child.wait(CROWD_WAIT_MILLISECONDS));
+        bool endedHolding = watch.turnHolder() == child.id();
         DWORD start = GetTickCount();
         ASSERT_EQ(0, add_(folder_.c_str(), "Ended", 5, "parent", "c", "after"));
         DWORD waited = GetTickCount() - start;
         EXPECT_LT(waited, TAKEN_OVER_MILLISECONDS) << "round " << round;
-        heldUp += waited >= HELD_UP_MILLISECONDS;
+        heldUp += endedHolding;
     }
     EXPECT_EQ(1, heldUp) << "no child was ended while it held the turn";
 }

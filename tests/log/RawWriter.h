@@ -1,5 +1,6 @@
 // A writer of a log's file that goes round Log.dll, as a writer stuck or ended in the middle of
-// an entry stands: the file opened for appending, and the file's writers' turn.
+// an entry stands: the file opened for appending, and the file's writers' turn, whose holder it
+// also shows.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +17,8 @@ public:
     bool opened() const { return file_.get() != INVALID_HANDLE_VALUE; }
     bool take() { return opened() && turn_.take(); }
     void give() { turn_.give(false); }
+    // The process that holds the file's turn, 0 when none does.
+    DWORD turnHolder() const { return turn_.holder(); }
     bool write(const std::string& bytes);
 
 private:

@@ -7,7 +7,9 @@ set_target_properties(partial_log PROPERTIES
     OUTPUT_NAME Log PREFIX ""
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/log-partial)
 
-varko_add_test_program(log LOCK varko_fixed_dir DEPENDS log_standin partial_log)
+# A test of entries too long for a string builds strings of up to 1 GB, which takes over a minute
+# in the i686 build, under the emulator; on a busy machine several times that.
+varko_add_test_program(log LOCK varko_fixed_dir DEPENDS log_standin partial_log TIMEOUT 300)
 # The stand-in's turn class, with which a test holds a log file's turn as a writer would, and its
 # kept file, whose asks for file identities a test counts.
 target_sources(test_log PRIVATE ${CMAKE_SOURCE_DIR}/standins/LogDll/WriterTurn.cpp

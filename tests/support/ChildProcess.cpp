@@ -62,7 +62,7 @@ ChildProcess::~ChildProcess()
 {
     if (process_) {
         if (running()) {
-            TerminateProcess(process_, 1);
+            end();
         }
         CloseHandle(process_);
     }
@@ -141,4 +141,14 @@ int ChildProcess::wait(int milliseconds)
 bool ChildProcess::running() const
 {
     return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+unsigned long ChildProcess::id() const
+{
+    return process_ ? GetProcessId(process_) : 0;
+}
+
+bool ChildProcess::end()
+{
+    return process_ && TerminateProcess(process_, ENDED_EXIT_CODE);
 }

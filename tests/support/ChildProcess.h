@@ -40,6 +40,12 @@ public:
     // Waits up to milliseconds; the exit code, or -1 when the process did not end in time.
     int wait(int milliseconds);
     bool running() const;
+    // The process's id, 0 when none was started.
+    unsigned long id() const;
+    // Ends the process wherever it stands, with ENDED_EXIT_CODE; false when it could not.
+    bool end();
+
+    static constexpr int ENDED_EXIT_CODE = 1;
 
 private:
     void* process_ = nullptr;
