@@ -106,7 +106,7 @@ for row in "${signal_cases[@]}"; do
     start "$dest" fetch "$work/$case.txt"
     if ! wait_for_file "$dest.apt-pid"; then
         failed "$case" "the stand-in fetch did not start: $(cat "$work/$case.txt")"
-        kill -KILL "$pid"
+        kill -KILL "$pid" 2>/dev/null
         continue
     fi
     kill "-$signal" "$pid"
@@ -130,7 +130,7 @@ if [ ${#signal_cases[@]} -gt 0 ]; then
     mkdir -p "$dest"
     start "$dest" fetch "$work/$case.txt"
     if wait_for_file "$dest.apt-pid"; then
-        kill -KILL "$pid"
+        kill -KILL "$pid" 2>/dev/null
         { wait "$pid"; } 2>/dev/null
         fetch=$(cat "$dest.apt-pid")
         lock_free "$dest" || failed "$case" "the fetch left running (pid $fetch) holds the lock"
@@ -138,7 +138,7 @@ if [ ${#signal_cases[@]} -gt 0 ]; then
         wait_gone "$fetch" || failed "$case" "the fetch left running (pid $fetch) did not end"
     else
         failed "$case" "the stand-in fetch did not start: $(cat "$work/$case.txt")"
-        kill -KILL "$pid"
+        kill -KILL "$pid" 2>/dev/null
     fi
 fi
 
