@@ -11,13 +11,11 @@
 # and are skipped without it. Fails, naming each case that went wrong.
 # Usage: check-runtime32.sh
 set -uo pipefail
-script=$(cd "$(dirname "$0")" && pwd)/runtime32.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=()
-limit=20  # seconds that any one wait of a case may take
+here=$(cd "$(dirname "$0")" && pwd)
+script=$here/runtime32.sh
+# shellcheck source=scripts/check-common.sh
+source "$here/check-common.sh"
 
-mkdir "$work/bin"
 # wine64's version, whatever the machine has installed.
 cat >"$work/bin/dpkg-query" <<'EOF'
 #!/bin/sh
@@ -51,22 +49,6 @@ run() { # <dest> <mode> <out>
 # The number of fetch folders in <dest>, but for the one named <left>.
 fetch_folders() { find "$1" -maxdepth 1 -name 'fetch.*' ! -name "${2:-}" | wc -l; }
 lock_free() { flock -n -x "$1" true; }
-# Waits until <file> exists; fails after the time limit.
-wait_for_file() { # <file>
-    local until=$((SECONDS + limit))
-    while [ ! -s "$1" ]; do
-        [ $SECONDS -lt $until ] || return 1
-        sleep 0.1
-    done
-}
-# Waits until process <pid> has ended; fails after the time limit.
-wait_gone() { # <pid>
-    local until=$((SECONDS + limit))
-    while kill -0 "$1" 2>/dev/null; do
-        [ $SECONDS -lt $until ] || return 1
-        sleep 0.1
-    done
-}
 
 case=leftover
 dest=$work/$case
@@ -104,7 +86,7 @@ for row in "${signal_cases[@]}"; do
     dest=$work/$case
     mkdir -p "$dest"
     start "$dest" fetch "$work/$case.txt"
-    if ! wait_for_file "$dest.apt-pid"; then
+    if ! wait_until test -s "$dest.apt-pid"; then
         failed "$case" "the stand-in fetch did not start: $(cat "$work/$case.txt")"
         kill -KILL "$pid" 2>/dev/null
         continue
@@ -129,21 +111,17 @@ if [ ${#signal_cases[@]} -gt 0 ]; then
     dest=$work/$case
     mkdir -p "$dest"
     start "$dest" fetch "$work/$case.txt"
-    if wait_for_file "$dest.apt-pid"; then
+    if wait_until test -s "$dest.apt-pid"; then
         kill -KILL "$pid" 2>/dev/null
         { wait "$pid"; } 2>/dev/null
         fetch=$(cat "$dest.apt-pid")
         lock_free "$dest" || failed "$case" "the fetch left running (pid $fetch) holds the lock"
         kill "$fetch"
-        wait_gone "$fetch" || failed "$case" "the fetch left running (pid $fetch) did not end"
+        wait_until gone "$fetch" || failed "$case" "the fetch left running (pid $fetch) did not end"
     else
         failed "$case" "the stand-in fetch did not start: $(cat "$work/$case.txt")"
         kill -KILL "$pid" 2>/dev/null
     fi
 fi
 
-if [ ${#failures[@]} -gt 0 ]; then
-    printf 'check-runtime32.sh: FAIL: %s\n' "${failures[@]}"
-    exit 1
-fi
-echo "check-runtime32.sh: runtime32.sh's lock and clean-up checks passed"
+report "runtime32.sh's lock and clean-up checks"

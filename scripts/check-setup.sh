@@ -10,13 +10,11 @@
 # Fails, naming each case that went wrong.
 # Usage: check-setup.sh
 set -uo pipefail
-script=$(cd "$(dirname "$0")" && pwd)/setup.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=()
-limit=20  # seconds that any one wait of a case may take
+here=$(cd "$(dirname "$0")" && pwd)
+script=$here/setup.sh
+# shellcheck source=scripts/check-common.sh
+source "$here/check-common.sh"
 
-mkdir "$work/bin"
 cat >"$work/bin/dpkg-query" <<'EOF'
 #!/bin/sh
 # The status that the table gives the package (the last argument); installed when it has none.
@@ -70,14 +68,6 @@ run() { # <dir> <uid> <status> <mode>
 }
 said() { grep -qF -- "$1" "$dir/out"; }
 calls() { grep -c -- "$1" "$dir/apt.calls" 2>/dev/null; }
-# Waits until <file> exists; fails after the time limit.
-wait_for_file() { # <file>
-    local until=$((SECONDS + limit))
-    while [ ! -s "$1" ]; do
-        [ $SECONDS -lt $until ] || return 1
-        sleep 0.1
-    done
-}
 
 case=held
 dir=$work/$case
@@ -120,7 +110,7 @@ for row in "download INT 130 stopped 1 downloading" "install TERM 143 ended 2 in
     case=SIG$signal-during-$part
     dir=$work/$case
     start "$dir" 0 "wine64 absent" "$part"
-    if ! wait_for_file "$dir/apt.pid"; then
+    if ! wait_until test -s "$dir/apt.pid"; then
         failed "apt-get's $part did not start: $(cat "$dir/out")"
         kill -KILL "$pid" 2>/dev/null
         continue
@@ -144,8 +134,4 @@ for row in "download INT 130 stopped 1 downloading" "install TERM 143 ended 2 in
     [ "$(calls install)" -eq "$installs" ] || failed "apt-get ran on after the signal: $(cat "$dir/apt.calls")"
 done
 
-if [ ${#failures[@]} -gt 0 ]; then
-    printf 'check-setup.sh: FAIL: %s\n' "${failures[@]}"
-    exit 1
-fi
-echo "check-setup.sh: setup.sh's checks passed"
+report "setup.sh's checks"
