@@ -22,7 +22,7 @@ gone() { ! kill -0 "$1" 2>/dev/null; }
 # Names each failure and exits 1, or says that <what> passed.
 report() { # <what>
     if [ ${#failures[@]} -gt 0 ]; then
-        printf '%s: FAIL: %s\n' "$check_name" "${failures[@]}"
+        printf '%s\n' "${failures[@]/#/$check_name: FAIL: }"
         exit 1
     fi
     echo "$check_name: $1 passed"

@@ -6,7 +6,8 @@
 # - a fetch folder that a killed run left is removed, and a folder of another name is kept;
 # - a run that finds the lock held says once that it waits, and goes on when it is free;
 # - SIGINT and SIGTERM during the fetch name the step, stop the fetch, remove the run's fetch
-#   folder and exit 130 and 143; after SIGKILL the fetch left running does not hold the lock.
+#   folder and exit 130 and 143; after SIGKILL the fetch left running does not hold the lock,
+#   and the next run removes the fetch folder that the killed run left.
 # The signal cases need root (without it the run stops before the fetch: binfmt_misc needs root)
 # and are skipped without it. Fails, naming each case that went wrong.
 # Usage: check-runtime32.sh
@@ -118,6 +119,10 @@ if [ ${#signal_cases[@]} -gt 0 ]; then
         lock_free "$dest" || failed "$case" "the fetch left running (pid $fetch) holds the lock"
         kill "$fetch"
         wait_until gone "$fetch" || failed "$case" "the fetch left running (pid $fetch) did not end"
+        # The killed run could not remove its fetch folder; the next run does.
+        run "$dest" fail "$work/$case-next.txt"
+        [ "$(fetch_folders "$dest")" -eq 0 ] ||
+            failed "$case" "the next run left the killed run's fetch folder"
     else
         failed "$case" "the stand-in fetch did not start: $(cat "$work/$case.txt")"
         kill -KILL "$pid" 2>/dev/null
