@@ -45,12 +45,12 @@ mkdir -p "$build"
 run_step "setting up the 32-bit runtime (scripts/runtime32.sh)" "$top/scripts/runtime32.sh" \
     >"$build/runtime32.txt" || { echo "The 32-bit runtime could not be set up"; exit 1; }
 i386_root=$(<"$build/runtime32.txt")
+echo "32-bit runtime ready: $i386_root"
 
 status=0
 run_step "checking setup.sh (scripts/check-setup.sh)" bash "$top/scripts/check-setup.sh" || status=1
 run_step "checking runtime32.sh's lock and clean-up (scripts/check-runtime32.sh)" \
     bash "$top/scripts/check-runtime32.sh" || status=1
-echo "32-bit runtime ready: $i386_root"
 
 # The i686 build is built with the product's flags, so that its tests run what ships; the x86_64
 # build keeps the library's assertions. Both switch the test programs on: a build that the
