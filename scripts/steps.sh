@@ -12,17 +12,20 @@
 
 steps_script=${0##*/}
 steps_name='' steps_pid='' steps_wait=0
+# The script's own standard error, where the interrupt is told even while a step's output goes to
+# a file; the steps do not get it.
+exec {steps_stderr}>&2
 
 steps_interrupted() { # <signal> <exit status>
     trap '' INT TERM
     local doing=${steps_name:-starting}
     if [ -z "$steps_pid" ]; then
-        echo "$steps_script: interrupted ($1) while $doing" >&2
+        echo "$steps_script: interrupted ($1) while $doing" >&"$steps_stderr"
     elif [ "$steps_wait" = 1 ]; then
         echo "$steps_script: interrupted ($1) while $doing; waiting for that step to end," \
-             "since stopping it could leave the system half changed" >&2
+             "since stopping it could leave the system half changed" >&"$steps_stderr"
     else
-        echo "$steps_script: interrupted ($1) while $doing; stopping that step" >&2
+        echo "$steps_script: interrupted ($1) while $doing; stopping that step" >&"$steps_stderr"
         kill -TERM -- "-$steps_pid" 2>/dev/null || true
     fi
     [ -z "$steps_pid" ] || wait "$steps_pid" 2>/dev/null || true
@@ -41,7 +44,7 @@ run_step() { # [--wait] <what the step does> <command...>
     fi
     steps_name=$1 steps_wait=$wait_only
     shift
-    setsid "$@" </dev/null &
+    setsid "$@" </dev/null {steps_stderr}>&- &
     steps_pid=$!
     wait "$steps_pid" || status=$?
     steps_pid=''
