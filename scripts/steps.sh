@@ -18,14 +18,15 @@ exec {steps_stderr}>&2
 
 steps_interrupted() { # <signal> <exit status>
     trap '' INT TERM
-    local doing=${steps_name:-starting}
     if [ -z "$steps_pid" ]; then
-        echo "$steps_script: interrupted ($1) while $doing" >&"$steps_stderr"
+        # Between two steps: the last one has ended.
+        echo "$steps_script: interrupted ($1) ${steps_name:+after }${steps_name:-before its first step}" \
+             >&"$steps_stderr"
     elif [ "$steps_wait" = 1 ]; then
-        echo "$steps_script: interrupted ($1) while $doing; waiting for that step to end," \
+        echo "$steps_script: interrupted ($1) while $steps_name; waiting for that step to end," \
              "since stopping it could leave the system half changed" >&"$steps_stderr"
     else
-        echo "$steps_script: interrupted ($1) while $doing; stopping that step" >&"$steps_stderr"
+        echo "$steps_script: interrupted ($1) while $steps_name; stopping that step" >&"$steps_stderr"
         kill -TERM -- "-$steps_pid" 2>/dev/null || true
     fi
     [ -z "$steps_pid" ] || wait "$steps_pid" 2>/dev/null || true
