@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the checks of the set-up scripts (check-setup.sh, check-runtime32.sh): a scratch
 # folder, removed at the end, with a bin/ for the stand-ins that a check puts first on PATH; the
-# list of failures; waits with a time limit; the closing report.
+# list of failures; waits with a time limit; a run of the check's own start to its end; the
+# closing report.
 check_name=${0##*/}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,6 +19,11 @@ wait_until() { # <command...>
     done
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }
+# Runs the check's own start (which sets pid) with the arguments given to its end; its status.
+run() { # <start's arguments...>
+    start "$@"
+    wait "$pid"
+}
 
 # Names each failure and exits 1, or says that <what> passed.
 report() { # <what>

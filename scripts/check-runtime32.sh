@@ -42,11 +42,6 @@ start() { # <dest> <mode> <out>
         env --default-signal=INT bash "$script" >"$3" 2>&1 &
     pid=$!
 }
-# Runs it so to its end; its status.
-run() { # <dest> <mode> <out>
-    start "$@"
-    wait "$pid"
-}
 # The number of fetch folders in <dest>, but for the one named <left>.
 fetch_folders() { find "$1" -maxdepth 1 -name 'fetch.*' ! -name "${2:-}" | wc -l; }
 lock_free() { flock -n -x "$1" true; }

@@ -61,11 +61,6 @@ start() { # <dir> <uid> <status> <mode>
         env --default-signal=INT bash "$script" demo >"$1/out" 2>&1 &
     pid=$!
 }
-# Runs it so to its end; its status.
-run() { # <dir> <uid> <status> <mode>
-    start "$@"
-    wait "$pid"
-}
 said() { grep -qF -- "$1" "$dir/out"; }
 calls() { grep -c -- "$1" "$dir/apt.calls" 2>/dev/null; }
 

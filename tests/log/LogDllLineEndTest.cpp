@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -374,14 +373,6 @@ const int RACE_ENTRIES = 2000;
 const DWORD RACE_TEST_MILLISECONDS = 60000;
 const size_t RACE_LONG_FOLDER_SIZE = 160;
 
-// Appends text to the file at path, as a writer that goes round Log.dll does.
-bool appendToFile(const std::string& path, const std::string& text)
-{
-    FILE* file = fopen(path.c_str(), "ab");
-    bool written = file && fwrite(text.data(), 1, text.size(), file) == text.size();
-    return file && fclose(file) == 0 && written;
-}
-
 // The entries "INF parent c <n>" in the lines of a file: the numbers of those that start a line of
 // their own in *whole, and how many more there are glued to the end of another line.
 size_t countGluedEntries(const std::string& text, std::vector<int>* whole)
@@ -433,7 +424,7 @@ TEST_F(StandInLog, RelativeLogNameIsMadeAbsoluteWhileAnotherThreadChangesTheCurr
          entries < RACE_ENTRIES && GetTickCount() - start < RACE_TEST_MILLISECONDS; ++entries) {
         std::string name = "Race" + std::to_string(entries % RACE_LOGS);
         for (const std::string& folder : folders) {
-            failed += !appendToFile(logFileOf(folder + relativePath, name), PARTIAL_ENTRY);
+            failed += !appendTextFile(logFileOf(folder + relativePath, name), PARTIAL_ENTRY);
         }
         failed += add_(relativePath.c_str(), name.c_str(), 5, "parent", "c",
                        std::to_string(entries).c_str()) != 0;

@@ -4,18 +4,33 @@
 
 #include "support/TestFiles.h"
 
-bool writeTextFile(const std::string& path, const std::string& text)
+namespace {
+
+// Writes text to path through the C runtime's mode given, creating the folders on the way.
+bool putTextFile(const std::string& path, const std::string& text, const char* mode)
 {
     size_t separator = path.rfind(FOLDER_SEPARATOR);
     if (separator != std::string::npos) {
         makeDirectories(path.substr(0, separator + 1));
     }
-    FILE* file = fopen(path.c_str(), "wb");
+    FILE* file = fopen(path.c_str(), mode);
     if (!file) {
         return false;
     }
     bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
     return fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+bool writeTextFile(const std::string& path, const std::string& text)
+{
+    return putTextFile(path, text, "wb");
+}
+
+bool appendTextFile(const std::string& path, const std::string& text)
+{
+    return putTextFile(path, text, "ab");
 }
 
 std::string readTextFile(const std::string& path)

@@ -9,6 +9,9 @@ extern const char FOLDER_SEPARATOR;        // what separates the folders of a pa
 
 // Writes text to path, creating the folders on the way; false on failure.
 bool writeTextFile(const std::string& path, const std::string& text);
+// Appends text to the end of the file at path, as a writer that goes round Log.dll does, creating
+// the file and its folders when missing; false on failure.
+bool appendTextFile(const std::string& path, const std::string& text);
 // The whole file, empty when it cannot be read.
 std::string readTextFile(const std::string& path);
 bool fileExists(const std::string& path);
